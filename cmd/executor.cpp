@@ -35,6 +35,9 @@ Status runWithSettings(cli::Command& command, const ProductSummary& product,
   const ActionSummary* doc = action.DocParsed ? &action : nullptr;
   auto params = getAPIParams(command, doc, Globals().body);
   if (!params.ok()) return params.error();
+  // A mutating call must not be made when its answer could only be thrown
+  // away by a mistyped expression.
+  if (Status st = query::Check(Globals().cliQuery); !st.ok()) return st;
   auto answer = executeWithCore(action.Method, action.Path, product.Code, action.Name, settings,
                                 *params, doc, action.Endpoint, CurrentRecorder());
   if (!answer.ok()) return answer.error();

@@ -606,12 +606,13 @@ TEST_F(OutputTest, CliQueryNarrowsTheAnswer) {
   }
 }
 
-// The expression is compiled only after the answer came back: the call was
-// made, nothing is printed, and the command event carries the query error.
+// An expression whose error shows only on the answer (an argument of the
+// wrong type) fails after the call: the call was made, nothing is printed,
+// and the command event carries the query error.
 TEST_F(OutputTest, QueryErrorAfterTheRequest) {
   size_t before = SplitLines(sandbox_->RequestLog()).size();
   ProcessResult r;
-  auto lines = LoggedCall(With(kVaultArgs, {"--cli-query", "returnObj.["}), r);
+  auto lines = LoggedCall(With(kVaultArgs, {"--cli-query", "abs(returnObj.name)"}), r);
   const std::string prefix = "JMESPath 表达式错误: ";
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.out, "");

@@ -13,6 +13,7 @@ qelvo_library(qelvo_core
     ${CMAKE_CURRENT_LIST_DIR}/endpoint.cpp
     ${CMAKE_CURRENT_LIST_DIR}/hook.cpp
     ${CMAKE_CURRENT_LIST_DIR}/http.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/redirect_guard.cpp
     ${CMAKE_CURRENT_LIST_DIR}/request.cpp
     ${CMAKE_CURRENT_LIST_DIR}/response.cpp
     ${CMAKE_CURRENT_LIST_DIR}/retry.cpp

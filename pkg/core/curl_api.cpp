@@ -25,6 +25,11 @@ Status ResolveAll(const DynamicLibrary& lib, CurlApi* api) {
            lib.Resolve("curl_multi_info_read", &api->multi_info_read),
            lib.Resolve("curl_multi_cleanup", &api->multi_cleanup),
            lib.Resolve("curl_multi_strerror", &api->multi_strerror),
+           lib.Resolve("curl_url", &api->url),
+           lib.Resolve("curl_url_set", &api->url_set),
+           lib.Resolve("curl_url_get", &api->url_get),
+           lib.Resolve("curl_url_cleanup", &api->url_cleanup),
+           lib.Resolve("curl_free", &api->free),
        }) {
     if (!st.ok()) return st;
   }

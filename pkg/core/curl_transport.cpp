@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <memory>
@@ -9,19 +11,56 @@
 #include "pkg/base/strings.h"
 #include "pkg/core/curl_api.h"
 #include "pkg/core/messages.h"
+#include "pkg/core/redirect_guard.h"
 
 namespace qelvo::core {
 
 namespace {
 
 constexpr long kMaxRedirects = 10;
-// How often a running exchange looks at its context.
+// How often a running exchange looks at its context and its handshake.
 constexpr int kPollMillis = 100;
+constexpr unsigned long long kDefaultMaxAnswerBytes = 1ULL << 30;
+constexpr char kMaxAnswerBytesVariable[] = "QELVO_MAX_ANSWER_BYTES";
 
 // Filled by libcurl's callbacks during one exchange.
 struct Exchange {
+  Exchange(const CurlApi& api, CURL* handle, const std::string& url, unsigned long long limit)
+      : api(api), handle(handle), originUrl(url), limit(limit) {}
+
+  // Counts n more bytes of answer against the limit; false once past it.
+  bool Admit(size_t n) {
+    if (n > limit - received) {
+      tooLarge = true;
+      return false;
+    }
+    received += n;
+    return true;
+  }
+
+  // Whether a Location of the answer being read may be followed; remembers
+  // the refused target otherwise.
+  bool AllowRedirect(std::string_view location) {
+    char* current = nullptr;
+    api.easy_getinfo(handle, CURLINFO_EFFECTIVE_URL, &current);
+    auto target = ResolveLocation(api, current != nullptr ? current : originUrl, std::string(location));
+    if (target && SameHttpsOrigin(api, originUrl, *target)) return true;
+    refusedRedirect = target.value_or(std::string(location));
+    return false;
+  }
+
+  const CurlApi& api;
+  CURL* handle;
+  const std::string& originUrl;
+  const unsigned long long limit;  // bytes of headers and bodies, all answers together
+  unsigned long long received = 0;
   HttpResponse response;
+  int status = 0;                // of the answer being read
   bool headersComplete = false;  // the final answer's header block has ended
+  bool tooLarge = false;
+  std::optional<std::string> refusedRedirect;
+  // Set while a TLS handshake runs.
+  std::optional<std::chrono::steady_clock::time_point> handshakeStart;
 };
 
 std::string_view TrimBlanks(std::string_view s) {
@@ -32,26 +71,85 @@ std::string_view TrimBlanks(std::string_view s) {
   return s;
 }
 
+// Returning fewer bytes than given makes libcurl end the exchange.
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
-  static_cast<Exchange*>(user)->response.Body->append(data, size * count);
-  return size * count;
+  auto* exchange = static_cast<Exchange*>(user);
+  size_t n = size * count;
+  if (!exchange->Admit(n)) return 0;
+  std::string& body = *exchange->response.Body;
+  // Grown by doubling, but never past the limit, so that memory stays
+  // within it.
+  if (body.capacity() < body.size() + n) {
+    auto wanted = std::max<unsigned long long>(body.size() + n, 2ULL * body.capacity());
+    body.reserve(static_cast<size_t>(std::min(wanted, exchange->limit)));
+  }
+  body.append(data, n);
+  return n;
+}
+
+int StatusOf(std::string_view statusLine) {
+  size_t space = statusLine.find(' ');
+  if (space == std::string_view::npos) return 0;
+  int status = 0;
+  std::from_chars(statusLine.data() + space + 1, statusLine.data() + statusLine.size(), status);
+  return status;
 }
 
 // A status line starts a new answer (an interim 100 or a redirect came
 // before); the blank line ends its header block.
 size_t OnHeader(char* data, size_t size, size_t count, void* user) {
   auto* exchange = static_cast<Exchange*>(user);
-  std::string_view line = TrimBlanks(std::string_view(data, size * count));
+  size_t n = size * count;
+  if (!exchange->Admit(n)) return 0;
+  std::string_view line = TrimBlanks(std::string_view(data, n));
   if (HasPrefix(line, "HTTP/")) {
     exchange->response.Headers = Header();
     exchange->response.Body = std::string();
     exchange->headersComplete = false;
+    exchange->status = StatusOf(line);
   } else if (line.empty()) {
     exchange->headersComplete = true;
   } else if (size_t colon = line.find(':'); colon != std::string_view::npos) {
-    exchange->response.Headers.Add(line.substr(0, colon), std::string(TrimBlanks(line.substr(colon + 1))));
+    std::string_view name = line.substr(0, colon);
+    std::string_view value = TrimBlanks(line.substr(colon + 1));
+    bool redirect = exchange->status >= 300 && exchange->status <= 399;
+    if (redirect && !value.empty() && CanonicalHeaderKey(name) == "Location" && !exchange->AllowRedirect(value)) {
+      return 0;
+    }
+    exchange->response.Headers.Add(name, std::string(value));
   }
-  return size * count;
+  return n;
+}
+
+// libcurl has one limit for connecting and the TLS handshake together. The
+// handshake's own limit is kept here: it runs from the TLS library taking up
+// a new connection until libcurl declares the connection ready.
+CURLcode OnTlsStart(CURL*, void*, void* user) {
+  static_cast<Exchange*>(user)->handshakeStart = std::chrono::steady_clock::now();
+  return CURLE_OK;
+}
+
+int OnConnectionReady(void* user, char*, char*, int, int) {
+  static_cast<Exchange*>(user)->handshakeStart.reset();
+  return CURL_PREREQFUNC_OK;
+}
+
+bool HandshakeOverdue(const Exchange& exchange, Duration limit) {
+  return limit.count() > 0 && exchange.handshakeStart &&
+         std::chrono::steady_clock::now() - *exchange.handshakeStart >= limit;
+}
+
+// The answer limit, read per request like the proxy variables.
+Result<unsigned long long> AnswerLimit() {
+  const char* text = std::getenv(kMaxAnswerBytesVariable);
+  if (text == nullptr || *text == '\0') return kDefaultMaxAnswerBytes;
+  std::string_view digits(text);
+  unsigned long long limit = 0;
+  auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), limit);
+  if (ec != std::errc() || end != digits.data() + digits.size() || limit == 0) {
+    return Error(messages::InvalidAnswerLimit(digits));
+  }
+  return limit;
 }
 
 std::string GetEnvAny(const char* upper, const char* lower) {
@@ -139,6 +237,12 @@ class Easy {
     if (code_ == CURLE_OK) code_ = api_.easy_setopt(handle_, option, value);
   }
   CURLcode code() const { return code_; }
+  // For options that libcurl may lack (an older version, another TLS
+  // backend): a failure is only reported.
+  template <class T>
+  bool TrySet(CURLoption option, T value) {
+    return api_.easy_setopt(handle_, option, value) == CURLE_OK;
+  }
 
   void AddHeaderLine(const std::string& line) { headers_ = api_.slist_append(headers_, line.c_str()); }
   curl_slist* headers() const { return headers_; }
@@ -222,7 +326,7 @@ void SetConnection(Easy& easy, const CurlTransportOptions& o) {
   easy.Set(CURLOPT_FOLLOWLOCATION, 1L);
   easy.Set(CURLOPT_MAXREDIRS, kMaxRedirects);
   easy.Set(CURLOPT_PROTOCOLS_STR, "http,https");
-  easy.Set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  easy.Set(CURLOPT_REDIR_PROTOCOLS_STR, "https");
   easy.Set(CURLOPT_NOSIGNAL, 1L);
 }
 
@@ -235,6 +339,35 @@ long TimeoutMillis(const HttpRequest& request, Duration timeout) {
     if (timeout.count() <= 0 || left < timeout) timeout = left;
   }
   return timeout.count() > 0 ? CeilMillis(timeout) : 0L;
+}
+
+// Why libcurl ended an exchange with code. Any failure, also one after the
+// header block (a body shorter than its length, a cut chunked body, the time
+// limit while reading), loses the answer: a cut answer must not pass for a
+// whole one.
+Error ExchangeFailure(const CurlApi& api, const HttpRequest& request, const Exchange& exchange, CURLcode code,
+                      const char* errbuf) {
+  if (exchange.refusedRedirect) {
+    return TransportFailure(request, messages::RedirectRefused(*exchange.refusedRedirect), false, false);
+  }
+  if (exchange.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
+    return TransportFailure(request, messages::AnswerTooLarge(exchange.limit), false, false);
+  }
+  // libcurl reports a header line past its limit as a failed allocation,
+  // without a text of its own.
+  if (code == CURLE_OUT_OF_MEMORY && errbuf[0] == '\0' && !exchange.headersComplete) {
+    return TransportFailure(request, messages::HeaderTooLong(CURL_MAX_HTTP_HEADER), false, false);
+  }
+  if (code == CURLE_OPERATION_TIMEDOUT) {
+    if (auto err = request.context.Err()) return ContextFailure(request, *err);
+  }
+  long osErrno = 0;
+  api.easy_getinfo(exchange.handle, CURLINFO_OS_ERRNO, &osErrno);
+  bool timedOut = code == CURLE_OPERATION_TIMEDOUT || osErrno == ETIMEDOUT;
+  bool temporary = timedOut || code == CURLE_AGAIN ||
+                   ((code == CURLE_SEND_ERROR || code == CURLE_RECV_ERROR) && IsTemporaryErrno(osErrno));
+  std::string cause = errbuf[0] != '\0' ? errbuf : api.easy_strerror(code);
+  return TransportFailure(request, cause, timedOut, temporary);
 }
 
 }  // namespace
@@ -268,6 +401,8 @@ Result<HttpResponse> CurlTransport::RoundTrip(const HttpRequest& request, Durati
   auto loaded = LoadCurl();
   if (!loaded.ok()) return loaded.error();
   const CurlApi& api = **loaded;
+  auto limit = AnswerLimit();
+  if (!limit.ok()) return TransportFailure(request, limit.error().message(), false, false);
 
   std::lock_guard lock(mu_);
   if (Status st = ensureMulti(); !st.ok()) return st.error();
@@ -275,7 +410,7 @@ Result<HttpResponse> CurlTransport::RoundTrip(const HttpRequest& request, Durati
 
   Easy easy(api);
   if (easy.handle() == nullptr) return Error(messages::CurlSetup("curl_easy_init"));
-  Exchange exchange;
+  Exchange exchange(api, easy.handle(), request.Url, *limit);
   exchange.response.Body = std::string();
   char errbuf[CURL_ERROR_SIZE] = {};
   auto parts = SplitUrl(request.Url);
@@ -289,22 +424,32 @@ Result<HttpResponse> CurlTransport::RoundTrip(const HttpRequest& request, Durati
   easy.Set(CURLOPT_PROXY, proxy.c_str());
   if (!noProxy.empty()) easy.Set(CURLOPT_NOPROXY, noProxy.c_str());
   easy.Set(CURLOPT_TIMEOUT_MS, TimeoutMillis(request, timeout));
+  easy.Set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(std::min<unsigned long long>(*limit, LLONG_MAX)));
   easy.Set(CURLOPT_ERRORBUFFER, errbuf);
   easy.Set(CURLOPT_WRITEFUNCTION, &OnBody);
   easy.Set(CURLOPT_WRITEDATA, static_cast<void*>(&exchange));
   easy.Set(CURLOPT_HEADERFUNCTION, &OnHeader);
   easy.Set(CURLOPT_HEADERDATA, static_cast<void*>(&exchange));
   if (easy.code() != CURLE_OK) return Error(messages::CurlSetup(api.easy_strerror(easy.code())));
+  // Both hooks or neither: a handshake whose end is never seen must not
+  // time out a healthy exchange. Without them the joint limit still applies.
+  if (easy.TrySet(CURLOPT_PREREQFUNCTION, &OnConnectionReady) &&
+      easy.TrySet(CURLOPT_PREREQDATA, static_cast<void*>(&exchange)) &&
+      easy.TrySet(CURLOPT_SSL_CTX_DATA, static_cast<void*>(&exchange))) {
+    easy.TrySet(CURLOPT_SSL_CTX_FUNCTION, &OnTlsStart);
+  }
 
   if (CURLMcode mc = api.multi_add_handle(multi, easy.handle()); mc != CURLM_OK) {
     return Error(messages::CurlSetup(api.multi_strerror(mc)));
   }
   std::optional<Error> ctxErr;
+  bool handshakeTimedOut = false;
   CURLMcode mc = CURLM_OK;
   for (int running = 1; mc == CURLM_OK;) {
     mc = api.multi_perform(multi, &running);
     if (mc != CURLM_OK || running == 0) break;
     if ((ctxErr = request.context.Err())) break;
+    if ((handshakeTimedOut = HandshakeOverdue(exchange, options_.TLSHandshakeTimeout))) break;
     mc = api.multi_poll(multi, nullptr, 0, kPollMillis, nullptr);
   }
   CURLcode code = CURLE_OK;
@@ -315,24 +460,12 @@ Result<HttpResponse> CurlTransport::RoundTrip(const HttpRequest& request, Durati
   api.multi_remove_handle(multi, easy.handle());
 
   if (ctxErr) return ContextFailure(request, *ctxErr);
+  if (handshakeTimedOut) return TransportFailure(request, messages::kTlsHandshakeTimeout, true, true);
   if (mc != CURLM_OK) return TransportFailure(request, api.multi_strerror(mc), false, false);
+  if (code != CURLE_OK) return ExchangeFailure(api, request, exchange, code, errbuf);
   long status = 0;
-  api.easy_getinfo(easy.handle(), CURLINFO_RESPONSE_CODE, &status);
-  // A failure after the whole header block (a body cut short) still gives
-  // the answer, with the bytes that arrived.
-  if (code != CURLE_OK && !(exchange.headersComplete && status > 0)) {
-    if (code == CURLE_OPERATION_TIMEDOUT) {
-      if (auto err = request.context.Err()) return ContextFailure(request, *err);
-    }
-    long osErrno = 0;
-    api.easy_getinfo(easy.handle(), CURLINFO_OS_ERRNO, &osErrno);
-    bool timedOut = code == CURLE_OPERATION_TIMEDOUT || osErrno == ETIMEDOUT;
-    bool temporary = timedOut || code == CURLE_AGAIN ||
-                     ((code == CURLE_SEND_ERROR || code == CURLE_RECV_ERROR) && IsTemporaryErrno(osErrno));
-    std::string cause = errbuf[0] != '\0' ? errbuf : api.easy_strerror(code);
-    return TransportFailure(request, cause, timedOut, temporary);
-  }
   long version = 0;
+  api.easy_getinfo(easy.handle(), CURLINFO_RESPONSE_CODE, &status);
   api.easy_getinfo(easy.handle(), CURLINFO_HTTP_VERSION, &version);
   exchange.response.StatusCode = static_cast<int>(status);
   exchange.response.Proto = ProtoName(version);

@@ -6,7 +6,9 @@
 // | Timeout               | CURLOPT_TIMEOUT_MS per exchange (covers the header wait too), |
 // |                       | lowered to the request context's deadline                    |
 // | DialTimeout +         | CURLOPT_CONNECTTIMEOUT_MS = their sum (libcurl has one limit |
-// | TLSHandshakeTimeout   | for TCP connect and TLS handshake together)                  |
+// | TLSHandshakeTimeout   | for TCP connect and TLS handshake together); the handshake's |
+// |                       | own limit is kept by the transport, from the TLS library's   |
+// |                       | CURLOPT_SSL_CTX_FUNCTION to CURLOPT_PREREQFUNCTION            |
 // | DialKeepAlive         | CURLOPT_TCP_KEEPALIVE, TCP_KEEPIDLE = TCP_KEEPINTVL (seconds);|
 // |                       | negative: no probes                                          |
 // | IdleConnTimeout       | CURLOPT_MAXAGE_CONN (seconds, rounded up)                     |
@@ -24,7 +26,12 @@
 // |                       | from NO_PROXY (upper case first, then lower), read per        |
 // |                       | request; CURLOPT_PROXY "" otherwise, so libcurl's own         |
 // |                       | variables (ALL_PROXY) play no part                           |
-// | redirects             | CURLOPT_FOLLOWLOCATION, at most 10, http and https only       |
+// | redirects             | CURLOPT_FOLLOWLOCATION, at most 10, only to the request's own |
+// |                       | origin over https; a Location elsewhere ends the exchange    |
+// |                       | before libcurl connects there (redirect_guard.h)             |
+// | answer size           | at most QELVO_MAX_ANSWER_BYTES (1 GiB when unset) of headers  |
+// |                       | and body, read per request; CURLOPT_MAXFILESIZE_LARGE refuses |
+// |                       | a longer Content-Length at once                              |
 // | CA bundle             | CURLOPT_CAINFO from QELVO_CA_BUNDLE when set, CURLOPT_CAPATH |
 // |                       | off then, so that only the bundle is trusted                 |
 // | cookies               | none: the cookie engine stays off                            |

@@ -57,6 +57,21 @@ inline std::string TransportError(std::string_view method, std::string_view url,
   return op + " " + Quote(url) + ": " + std::string(cause);
 }
 
+inline std::string RedirectRefused(std::string_view location) {
+  return "redirect to " + Quote(location) + " refused: only redirects to the same https host and port are followed";
+}
+inline constexpr std::string_view kTlsHandshakeTimeout = "net/http: TLS handshake timeout";
+inline std::string HeaderTooLong(long limit) {
+  return "a response header is longer than libcurl's limit of " + std::to_string(limit) + " bytes";
+}
+inline std::string AnswerTooLarge(unsigned long long limit) {
+  return "the answer is larger than " + std::to_string(limit) +
+         " bytes, the limit that QELVO_MAX_ANSWER_BYTES sets";
+}
+inline std::string InvalidAnswerLimit(std::string_view value) {
+  return "QELVO_MAX_ANSWER_BYTES=" + Quote(value) + " is not a positive whole number of bytes";
+}
+
 inline std::string CannotUnmarshal(std::string_view kind, std::string_view into) {
   return "json: cannot unmarshal " + std::string(kind) + " into " + std::string(into);
 }

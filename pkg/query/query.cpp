@@ -6,6 +6,14 @@
 
 namespace qelvo::query {
 
+namespace {
+
+Error ApplyFailed(const Error& cause) {
+  return Error::Wrap(std::string(messages::kApplyFailed) + cause.message(), cause);
+}
+
+}  // namespace
+
 Result<Expression> Expression::Compile(std::string_view expression) {
   auto root = Parse(expression);
   if (!root.ok()) return root.error();
@@ -19,14 +27,19 @@ Result<json::Value> Expression::Search(const json::Value& data, const Budget& bu
 Result<json::Value> Apply(std::string_view expression, const json::Value& data) {
   std::string_view trimmed = TrimSpace(expression);
   if (trimmed.empty()) return data;
-  auto wrap = [](const Error& cause) {
-    return Error::Wrap(std::string(messages::kApplyFailed) + cause.message(), cause);
-  };
   auto compiled = Expression::Compile(trimmed);
-  if (!compiled.ok()) return wrap(compiled.error());
+  if (!compiled.ok()) return ApplyFailed(compiled.error());
   auto result = compiled->Search(data);
-  if (!result.ok()) return wrap(result.error());
+  if (!result.ok()) return ApplyFailed(result.error());
   return result;
+}
+
+Status Check(std::string_view expression) {
+  std::string_view trimmed = TrimSpace(expression);
+  if (trimmed.empty()) return Status::Ok();
+  auto compiled = Expression::Compile(trimmed);
+  if (!compiled.ok()) return ApplyFailed(compiled.error());
+  return Status::Ok();
 }
 
 }  // namespace qelvo::query

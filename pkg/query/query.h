@@ -32,4 +32,10 @@ class Expression {
 // "JMESPath 表达式错误: <the evaluator's message>".
 Result<json::Value> Apply(std::string_view expression, const json::Value& data);
 
+// Fails with Apply's error when expression cannot be compiled (a syntax
+// error, an unknown function, a wrong number of arguments), so that a caller
+// can refuse it before doing the work whose answer it is meant for. Errors
+// that depend on the data (argument types) are left to Apply.
+Status Check(std::string_view expression);
+
 }  // namespace qelvo::query

@@ -1,0 +1,220 @@
+// The fault matrix of the transport and of the query check: the real
+// qelvo-cli against a server of the test's own on loopback that redirects
+// elsewhere, cuts its answers, never ends them, never speaks TLS, or answers
+// well while the expression is wrong. Each row says what the user must see
+// (the error stream, the exit code, nothing on standard output) and where
+// requests may and may not have gone.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sandbox/certs.h"
+#include "tests/e2e_harness.h"
+#include "tests/fault_server.h"
+
+namespace qelvo::e2e {
+namespace {
+
+constexpr char kApiFailed[] = "错误: API 请求失败: ";
+const std::vector<std::string> kVaultArgs{"qbackup", "DescribeBackupVaultAttribute", "--regionID", "r1",
+                                          "--vaultID", "v1"};
+constexpr char kVaultPath[] = "/v4/backup/vaults/show?regionID=r1&vaultID=v1";
+constexpr char kAnswerJson[] = R"({"returnObj":{"id":"i-1","size":1}})";
+constexpr char kAnswerPrinted[] = "{\n  \"returnObj\": {\n    \"id\": \"i-1\",\n    \"size\": 1\n  }\n}\n";
+
+std::string Answer(const std::string& statusLine, const std::string& headers, const std::string& body) {
+  return "HTTP/1.1 " + statusLine + "\r\n" + headers + "Content-Length: " + std::to_string(body.size()) +
+         "\r\n\r\n" + body;
+}
+
+std::string Replaced(std::string text, const std::map<std::string, std::string>& values) {
+  for (const auto& [name, value] : values) {
+    for (size_t at; (at = text.find(name)) != std::string::npos;) text.replace(at, name.size(), value);
+  }
+  return text;
+}
+
+struct Row {
+  std::string name;
+  FaultScript script;  // "{trap}" stands for the trap's port, "{self}" for the server's own
+  std::vector<std::string> flags;
+  Env env;
+  // The whole error stream, "{url}" standing for the called URL; with
+  // errPrefixOnly only its beginning.
+  std::string err;
+  int exitCode = 1;
+  std::string out;
+  size_t requests = 0;  // that the fault server read
+  bool errPrefixOnly = false;
+  bool silent = false;  // the server accepts TCP and never speaks TLS
+};
+
+class FaultMatrix : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    certDir_ = new TempDir();
+    auto files = sandbox::EnsureCertificates(certDir_->path(), {"qbackup-global.localhost", "localhost"});
+    ASSERT_TRUE(files.ok()) << files.error().message();
+    tls_ = {files->server_cert.string(), files->server_key.string()};
+    caFile_ = files->ca_cert.string();
+  }
+  static void TearDownTestSuite() {
+    delete certDir_;
+    certDir_ = nullptr;
+  }
+
+  // Runs every row against a fresh fault server, with a silent listener as
+  // the trap that redirects must never reach.
+  void RunRows(const std::vector<Row>& rows) {
+    for (const Row& row : rows) {
+      SCOPED_TRACE(row.name);
+      FaultServer trap;
+      auto server = row.silent ? std::make_unique<FaultServer>()
+                               : std::make_unique<FaultServer>(tls_, Fill(row.script, trap.port()));
+      std::map<std::string, std::string> values = {
+          {"{url}", "https://qbackup-global.localhost:" + std::to_string(server->port()) + kVaultPath},
+          {"{self}", std::to_string(server->port())},
+          {"{trap}", std::to_string(trap.port())}};
+      ProcessResult r = Call(server->port(), row);
+      std::string err = Replaced(row.err, values);
+      if (row.errPrefixOnly) {
+        EXPECT_EQ(r.err.rfind(err, 0), 0u) << r.err;
+      } else {
+        EXPECT_EQ(r.err, err);
+      }
+      EXPECT_EQ(r.exit_code, row.exitCode);
+      EXPECT_EQ(r.out, row.out);
+      EXPECT_EQ(server->requests().size(), row.requests);
+      EXPECT_EQ(trap.connections(), 0) << "a request went where it must not";
+    }
+  }
+
+ private:
+  static FaultScript Fill(FaultScript script, int trap) {
+    for (std::string& answer : script.answers) answer = Replaced(answer, {{"{trap}", std::to_string(trap)}});
+    return script;
+  }
+
+  ProcessResult Call(int port, const Row& row) const {
+    Env env{{"HOME", home_.path().string()},
+            {"QELVO_API_DOMAIN", "localhost:" + std::to_string(port)},
+            {"QELVO_CA_BUNDLE", caFile_},
+            {"QELVO_AK", "AKFAULT"},
+            {"QELVO_SK", "sk-fault"}};
+    for (const char* name : {"PATH", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+      if (const char* v = std::getenv(name)) env[name] = v;
+    }
+    for (const auto& [name, value] : row.env) env[name] = value;
+    std::vector<std::string> args = kVaultArgs;
+    args.insert(args.end(), row.flags.begin(), row.flags.end());
+    return RunProcess(QELVO_CLI_PROGRAM, args, env);
+  }
+
+  static TempDir* certDir_;
+  static TlsFiles tls_;
+  static std::string caFile_;
+  TempDir home_;
+};
+
+TempDir* FaultMatrix::certDir_ = nullptr;
+TlsFiles FaultMatrix::tls_;
+std::string FaultMatrix::caFile_;
+
+class TransportFaultTest : public FaultMatrix {};
+class SlowTransportFaultTest : public FaultMatrix {};
+class QueryBeforeSendingTest : public FaultMatrix {};
+
+const std::string kRedirectRefused =
+    "\" refused: only redirects to the same https host and port are followed\n";
+
+FaultScript RedirectTo(const std::string& location) {
+  return {{Answer("307 Temporary Redirect", "Location: " + location + "\r\n", "")}};
+}
+
+TEST_F(TransportFaultTest, RedirectsOnlyWithinTheOrigin) {
+  RunRows({
+      {"to another host in clear", RedirectTo("http://127.0.0.1:{trap}/steal"), {}, {},
+       std::string(kApiFailed) + "Get \"{url}\": redirect to \"http://127.0.0.1:{trap}/steal" + kRedirectRefused,
+       1, "", 1},
+      {"to another port of the host", RedirectTo("https://qbackup-global.localhost:{trap}/steal"), {}, {},
+       std::string(kApiFailed) + "Get \"{url}\": redirect to \"https://qbackup-global.localhost:{trap}/steal" +
+           kRedirectRefused,
+       1, "", 1},
+      {"to another host name of the same server", RedirectTo("https://localhost:{self}/x"), {}, {},
+       std::string(kApiFailed) + "Get \"{url}\": redirect to \"https://localhost:{self}/x" + kRedirectRefused, 1,
+       "", 1},
+      {"to the same scheme, host and port", {{RedirectTo("/v4/elsewhere").answers[0],
+                                              Answer("200 OK", "Content-Type: application/json\r\n", kAnswerJson)}},
+       {}, {}, "", 0, kAnswerPrinted, 2},
+  });
+}
+
+TEST_F(TransportFaultTest, CutAnswersAreFailedTransfers) {
+  const std::string json = "Content-Type: application/json\r\n";
+  RunRows({
+      {"body shorter than its Content-Length",
+       {{"HTTP/1.1 200 OK\r\n" + json + "Content-Length: 100\r\n\r\n{\"k\":\"v\"}"}}, {}, {},
+       std::string(kApiFailed) + "Get \"{url}\": transfer closed with 91 bytes remaining to read\n", 1, "", 1},
+      {"chunked body cut inside a chunk",
+       {{"HTTP/1.1 200 OK\r\n" + json + "Transfer-Encoding: chunked\r\n\r\n20\r\n{\"k\":\"v\"}"}}, {}, {},
+       std::string(kApiFailed) + "Get \"{url}\": transfer closed with outstanding read data remaining\n", 1, "",
+       1},
+  });
+}
+
+TEST_F(TransportFaultTest, AnswersPastTheSizeLimit) {
+  const std::string tooLarge = " bytes, the limit that QELVO_MAX_ANSWER_BYTES sets\n";
+  RunRows({
+      {"Content-Length past the default limit",
+       {{"HTTP/1.1 200 OK\r\nContent-Length: 2147483648\r\n\r\n{"}}, {}, {},
+       std::string(kApiFailed) + "Get \"{url}\": the answer is larger than 1073741824" + tooLarge, 1, "", 1},
+      {"endless chunked body past a lowered limit",
+       {{"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"}, AfterLast::kStreamChunks},
+       {}, {{"QELVO_MAX_ANSWER_BYTES", "1048576"}},
+       std::string(kApiFailed) + "Get \"{url}\": the answer is larger than 1048576" + tooLarge, 1, "", 1},
+      {"a limit that is not a number of bytes", {{Answer("200 OK", "", kAnswerJson)}}, {},
+       {{"QELVO_MAX_ANSWER_BYTES", "1GiB"}},
+       std::string(kApiFailed) +
+           "Get \"{url}\": QELVO_MAX_ANSWER_BYTES=\"1GiB\" is not a positive whole number of bytes\n",
+       1, "", 0},
+      {"a header line past libcurl's limit",
+       {{Answer("200 OK", "X-Padding: " + std::string(200000, 'a') + "\r\n", kAnswerJson)}}, {}, {},
+       std::string(kApiFailed) + "Get \"{url}\": a response header is longer than libcurl's limit of 102400 bytes\n",
+       1, "", 1},
+  });
+}
+
+// These wait for the client's own limits (10 s for the handshake, 30 s for
+// the whole exchange); the message shows which limit ended the call.
+TEST_F(SlowTransportFaultTest, LimitsWhileConnectingAndReading) {
+  RunRows({
+      {"server that never speaks TLS", {}, {}, {},
+       std::string(kApiFailed) + "Get \"{url}\": net/http: TLS handshake timeout\n", 1, "", 0, false,
+       /*silent=*/true},
+      {"body that stops coming",
+       {{"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n{\"k\":"}, AfterLast::kHold}, {}, {},
+       std::string(kApiFailed) + "Get \"{url}\": Operation timed out after ", 1, "", 1, /*errPrefixOnly=*/true},
+  });
+}
+
+TEST_F(QueryBeforeSendingTest, ExpressionsThatCannotCompileStopBeforeSending) {
+  const FaultScript good{{Answer("200 OK", "Content-Type: application/json\r\n", kAnswerJson)}};
+  const std::string prefix = "错误: JMESPath 表达式错误: ";
+  RunRows({
+      {"syntax error", good, {"--cli-query", "returnObj.[id"}, {}, prefix + "syntax error at column", 1, "", 0,
+       true},
+      {"unknown function", good, {"--cli-query", "lenght(returnObj)"}, {},
+       prefix + "unknown-function error at column 1: unknown function lenght()\n", 1, "", 0},
+      {"wrong number of arguments", good, {"--cli-query", "length(returnObj, `1`)"}, {},
+       prefix + "invalid-arity error at column 1: length() takes 1 argument, got 2\n", 1, "", 0},
+      {"wrong argument type needs the answer", good, {"--cli-query", "abs(returnObj.id)"}, {},
+       prefix + "invalid-type error", 1, "", 1, true},
+      {"valid expression", good, {"--cli-query", "returnObj.size"}, {}, "", 0, "1\n", 1},
+  });
+}
+
+}  // namespace
+}  // namespace qelvo::e2e
