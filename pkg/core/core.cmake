@@ -36,6 +36,7 @@ if(QELVO_BUILD_TESTS)
       ${CMAKE_CURRENT_LIST_DIR}/endpoint_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/hook_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/http_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/redirect_guard_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/request_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/response_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/retry_test.cpp
@@ -47,6 +48,7 @@ if(QELVO_BUILD_TESTS)
     SOURCES
       ${CMAKE_CURRENT_LIST_DIR}/client_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/curl_transport_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/curl_transport_limits_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/testing/tls_fixture.cpp
     DEPS qelvo_core PkgConfig::CORE_HTTPLIB OpenSSL::SSL OpenSSL::Crypto Threads::Threads)
 endif()

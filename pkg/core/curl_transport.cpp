@@ -424,7 +424,10 @@ Result<HttpResponse> CurlTransport::RoundTrip(const HttpRequest& request, Durati
   easy.Set(CURLOPT_PROXY, proxy.c_str());
   if (!noProxy.empty()) easy.Set(CURLOPT_NOPROXY, noProxy.c_str());
   easy.Set(CURLOPT_TIMEOUT_MS, TimeoutMillis(request, timeout));
-  easy.Set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(std::min<unsigned long long>(*limit, LLONG_MAX)));
+  // The Content-Length of an answer to HEAD describes no bytes that come.
+  if (request.Method != "HEAD") {
+    easy.Set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(std::min<unsigned long long>(*limit, LLONG_MAX)));
+  }
   easy.Set(CURLOPT_ERRORBUFFER, errbuf);
   easy.Set(CURLOPT_WRITEFUNCTION, &OnBody);
   easy.Set(CURLOPT_WRITEDATA, static_cast<void*>(&exchange));
