@@ -88,6 +88,11 @@ class FaultMatrix : public ::testing::Test {
       EXPECT_EQ(r.exit_code, row.exitCode);
       EXPECT_EQ(r.out, row.out);
       EXPECT_EQ(server->requests().size(), row.requests);
+      if (row.silent) {
+        EXPECT_EQ(server->connections(), 1) << "the call never reached the server";
+      } else if (row.requests == 0) {
+        EXPECT_EQ(server->connections(), 0) << "refused, yet connected";
+      }
       EXPECT_EQ(trap.connections(), 0) << "a request went where it must not";
     }
   }
