@@ -51,7 +51,8 @@ class Prompter {
   bool ended_ = false;  // a read found no more input
 };
 
-// n <= 8 bytes: n "*"; longer: the first 4 bytes, n - 8 "*", the last 4.
+// Counted in characters (UTF-8 code points): n <= 8 gives n "*"; longer,
+// the first 4 characters, n - 8 "*", the last 4.
 std::string maskSecret(std::string_view secret);
 
 // The configure run function. Nothing is written unless all six answers
