@@ -158,6 +158,11 @@ Result<std::string> ReadWholeFile(const std::string& path) {
 }
 
 Result<std::string> ReadRegularFile(const std::string& path, size_t max_bytes) {
+  // A socket cannot even be opened; say what it is rather than ENXIO.
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+    return Error("read " + path + ": " + msg::kNotRegularFile);
+  }
   // Non-blocking, so opening a FIFO does not wait for a writer.
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return OSError("open", path, errno);

@@ -6,4 +6,5 @@ qelvo_library(qelvo_telemetry
 qelvo_test(telemetry_test
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/telemetry_test.cpp
           ${CMAKE_CURRENT_SOURCE_DIR}/secret_name_test.cpp
+          ${CMAKE_CURRENT_SOURCE_DIR}/recorder_faults_test.cpp
   DEPS qelvo_telemetry)
