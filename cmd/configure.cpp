@@ -243,6 +243,8 @@ void announceTarget(const config::Settings& settings, std::ostream& out) {
   if (settings.ExplicitFile().empty()) return;
   auto path = config::ConfigPath();
   if (!path.ok()) return;
+  std::error_code ec;
+  if (std::filesystem::equivalent(settings.ExplicitFile(), *path, ec)) return;
   out << msg::kInfoPrefix << Fill(msg::kWritesTo, {*path, settings.ExplicitFile()}) << "\n";
 }
 

@@ -365,6 +365,8 @@ TEST_F(FaultMatrixTest, EventLog) {
 TEST_F(FaultMatrixTest, HostileServerText) {
   std::vector<std::string> table = kVaultShow;
   table.insert(table.end(), {"-o", "table", "--cli-query", "returnObj"});
+  std::vector<std::string> logged = kVaultShow;
+  logged.insert(logged.end(), {"--log", "--log-format", "json"});
   const Reply hostile_answer{200, kHostileAnswer};
   const Reply hostile_error{500, kHostileErrorBody, "text/plain"};
   Row rows[] = {
@@ -387,6 +389,13 @@ TEST_F(FaultMatrixTest, HostileServerText) {
        .terminal = true,
        .exit_code = 0,
        .shows = {R"("name": "a\u001b]0;owned\u0007b\u001b[2J\u009bc")"},
+       .hides = {"\x1b", "\xc2\x9b"}},
+      {.fault = "control sequences in a logged answer, log on a terminal",
+       .args = logged,
+       .reply = hostile_answer,
+       .terminal = true,
+       .exit_code = 0,
+       .shows = {R"("response":{"returnObj":{"name":"a\u001b]0;owned\u0007b\u001b[2J\u009bc"})"},
        .hides = {"\x1b", "\xc2\x9b"}},
       {.fault = "control sequences in an error body, on a terminal",
        .args = kVaultShow,

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "pkg/base/strings.h"
+#include "pkg/base/terminal.h"
 #include "pkg/core/secret_name.h"
 #include "pkg/json/json.h"
 
@@ -353,6 +354,7 @@ Result<std::shared_ptr<Recorder>> LogNew(bool telemetry, std::string_view level,
     recorder->log_path_ = CleanPath(log_file);
   } else {
     recorder->writer_ = STDERR_FILENO;
+    recorder->terminal_ = isatty(STDERR_FILENO) == 1;
   }
   recorder->enabled_ = true;
   recorder->telemetry_ = telemetry;
@@ -473,7 +475,9 @@ void Recorder::emitText(int severity, std::string_view message, const json::Obje
 }
 
 void Recorder::writeLine(const std::string& line) {
-  std::string_view rest = line;
+  // Payloads come from the server; a terminal must not obey what they hold.
+  std::string escaped = terminal_ ? EscapeControls(line) : std::string();
+  std::string_view rest = terminal_ ? escaped : line;
   while (!rest.empty()) {
     ssize_t n = write(writer_, rest.data(), rest.size());
     if (n < 0 && errno == EINTR) continue;

@@ -71,6 +71,7 @@ class Recorder {
   int closer_ = -1;  // the log file, when one was opened
   std::string log_path_;  // its cleaned path
   bool write_failed_ = false;
+  bool terminal_ = false;  // the error stream is the writer and a terminal
   mutable std::mutex mu_;
 };
 
