@@ -13,9 +13,9 @@
 #include <ostream>
 
 #include "cmd/configure_messages.h"
-#include "pkg/config/file.h"
 #include "pkg/base/strings.h"
 #include "pkg/base/utf8.h"
+#include "pkg/config/file.h"
 
 namespace qelvo::cmd {
 namespace {
@@ -251,7 +251,8 @@ void announceTarget(const config::Settings& settings, std::ostream& out) {
 // The answers, or, for a file that did not exist, the template. An existing
 // file is never replaced by the template: that would lose every key in it,
 // and the atomic write leaves it as it was when the answers cannot be
-// written. Either way the answers are not saved unless this succeeds.
+// written. Either way the answers are not saved unless this succeeds, and
+// the error to report is theirs, whatever became of the template.
 Status writeSettings(const config::Store& store, const std::string& path) {
   bool existed = Exists(path);
   Status written = store.WriteYAML(path);

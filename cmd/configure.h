@@ -57,6 +57,11 @@ std::string maskSecret(std::string_view secret);
 
 // The configure run function. Nothing is written unless all six answers
 // are in; the file is replaced atomically and ends with permission bits 0600.
+// When the answers cannot be written the command fails ("写入配置文件失败:
+// ...") and an existing file stays as it was; only a file that did not exist
+// gets the settings template. With --config, a first line names the file
+// that will be written; after writing, a warning names a settings file that
+// later runs read first.
 Status RunConfigure(std::istream& in, std::ostream& out, std::ostream& err, int in_fd,
                     config::Settings& settings = config::Process());
 
