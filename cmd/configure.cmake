@@ -13,7 +13,8 @@ if(QELVO_BUILD_TESTS)
   qelvo_target_options(configure_test_driver)
 
   qelvo_test(configure_test
-    SOURCES ${configure_dir}/configure_test.cpp ${configure_dir}/telemetry_init_test.cpp
+    SOURCES ${configure_dir}/configure_test.cpp ${configure_dir}/configure_faults_test.cpp
+            ${configure_dir}/telemetry_init_test.cpp
     DEPS qelvo_configure util)
   add_dependencies(configure_test configure_test_driver)
   target_compile_definitions(configure_test PRIVATE

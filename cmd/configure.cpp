@@ -1,18 +1,21 @@
 #include "cmd/configure.h"
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <istream>
 #include <iterator>
 #include <ostream>
 
 #include "cmd/configure_messages.h"
-#include "pkg/config/file.h"
+#include "pkg/base/strings.h"
 #include "pkg/base/utf8.h"
+#include "pkg/config/file.h"
 
 namespace qelvo::cmd {
 namespace {
@@ -208,16 +211,73 @@ std::string Prompter::promptSecret(std::string_view label, std::string_view curr
 }
 
 std::string maskSecret(std::string_view secret) {
-  size_t n = secret.size();
+  // Where each character starts, so no character is cut in half; a byte
+  // that is not valid UTF-8 counts as one character.
+  std::vector<size_t> starts;
+  for (size_t i = 0; i < secret.size();) {
+    starts.push_back(i);
+    char32_t r = 0;
+    size_t len = DecodeRune(secret, i, &r);
+    i += len == 0 ? 1 : len;
+  }
+  size_t n = starts.size();
   if (n <= 8) return std::string(n, '*');
-  return std::string(secret.substr(0, 4)) + std::string(n - 8, '*') +
-         std::string(secret.substr(n - 4));
+  return std::string(secret.substr(0, starts[4])) + std::string(n - 8, '*') +
+         std::string(secret.substr(starts[n - 4]));
 }
+
+namespace {
+
+Error WriteFailed(const Error& cause) {
+  return Error::Wrap(msg::kWriteFailed + cause.message(), cause);
+}
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
+
+// The settings named with --config are only read; say before the first
+// question which file the answers will replace.
+void announceTarget(const config::Settings& settings, std::ostream& out) {
+  if (settings.ExplicitFile().empty()) return;
+  auto path = config::ConfigPath();
+  if (!path.ok()) return;
+  std::error_code ec;
+  if (std::filesystem::equivalent(settings.ExplicitFile(), *path, ec)) return;
+  out << msg::kInfoPrefix << Fill(msg::kWritesTo, {*path, settings.ExplicitFile()}) << "\n";
+}
+
+// The answers, or, for a file that did not exist, the template. An existing
+// file is never replaced by the template: that would lose every key in it,
+// and the atomic write leaves it as it was when the answers cannot be
+// written. Either way the answers are not saved unless this succeeds, and
+// the error to report is theirs, whatever became of the template.
+Status writeSettings(const config::Store& store, const std::string& path) {
+  bool existed = Exists(path);
+  Status written = store.WriteYAML(path);
+  if (written.ok()) return written;
+  if (!existed) config::WriteFileAtomic(path, msg::kConfigTemplate, 0600);
+  return WriteFailed(written.error());
+}
+
+// Later runs read the first settings file the search finds; when that is
+// not the one just written, the answers have no effect.
+void warnIfShadowed(const std::string& written, std::ostream& err) {
+  auto found = config::DefaultSettingsFile();
+  if (!found.ok()) return;
+  std::error_code ec;
+  if (std::filesystem::equivalent(*found, written, ec)) return;
+  err << msg::kWarnPrefix << Fill(msg::kShadowed, {*found, written}) << "\n" << std::flush;
+}
+
+}  // namespace
 
 Status RunConfigure(std::istream& in, std::ostream& out, std::ostream& err, int in_fd,
                     config::Settings& settings) {
   out << msg::kInfoPrefix << msg::kConfigureStart << "\n";
   config::Config current = settings.Get();
+  announceTarget(settings, out);
   Prompter p(in, out, err, in_fd);
   std::string access_key = p.prompt(msg::kLabelAccessKey, current.AccessKey);
   std::string secret_key = p.promptSecret(msg::kLabelSecretKey, current.SecretKey);
@@ -239,13 +299,9 @@ Status RunConfigure(std::istream& in, std::ostream& out, std::ostream& err, int 
 
   auto path = config::ConfigPath();
   if (!path.ok()) return Error::Wrap(msg::kConfigPathFailed + path.error().message(), path.error());
-  if (!store.WriteYAML(*path).ok()) {
-    Status fallback = config::WriteFileAtomic(*path, msg::kConfigTemplate, 0600);
-    if (!fallback.ok()) {
-      return Error::Wrap(msg::kWriteFailed + fallback.error().message(), fallback.error());
-    }
-  }
+  if (Status st = writeSettings(store, *path); !st.ok()) return st;
   out << msg::kOKPrefix << msg::kSaved << *path << "\n" << std::flush;
+  warnIfShadowed(*path, err);
   return Status::Ok();
 }
 

@@ -51,11 +51,17 @@ class Prompter {
   bool ended_ = false;  // a read found no more input
 };
 
-// n <= 8 bytes: n "*"; longer: the first 4 bytes, n - 8 "*", the last 4.
+// Counted in characters (UTF-8 code points): n <= 8 gives n "*"; longer,
+// the first 4 characters, n - 8 "*", the last 4.
 std::string maskSecret(std::string_view secret);
 
 // The configure run function. Nothing is written unless all six answers
 // are in; the file is replaced atomically and ends with permission bits 0600.
+// When the answers cannot be written the command fails ("写入配置文件失败:
+// ...") and an existing file stays as it was; only a file that did not exist
+// gets the settings template. With --config, a first line names the file
+// that will be written; after writing, a warning names a settings file that
+// later runs read first.
 Status RunConfigure(std::istream& in, std::ostream& out, std::ostream& err, int in_fd,
                     config::Settings& settings = config::Process());
 

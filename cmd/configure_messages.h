@@ -29,6 +29,11 @@ inline constexpr char kInvalidChoice[] = "输入无效，可选值: ";  // + the
 inline constexpr char kSaved[] = "配置已保存到 ";            // + the path
 inline constexpr char kConfigPathFailed[] = "获取配置路径失败: ";
 inline constexpr char kWriteFailed[] = "写入配置文件失败: ";
+// Before the first question when --config named the file to read.
+inline constexpr char kWritesTo[] = "配置将写入 %s（--config 指定的 %s 只用于读取当前值）";
+// After writing, when the home directory holds a settings file that later
+// runs read instead of the one written.
+inline constexpr char kShadowed[] = "%s 会先于 %s 被读取，刚保存的配置不会生效；请删除或合并该文件";
 // The input ended while a question still had no acceptable answer.
 inline constexpr char kInputEndedPrefix[] = "输入已结束，";
 inline constexpr char kInputEndedSuffix[] = " 没有得到有效的回答";

@@ -10,6 +10,7 @@
 #include "cmd/telemetry_init.h"
 #include "cmd/version.h"
 #include "pkg/base/strings.h"
+#include "pkg/base/terminal.h"
 
 namespace qelvo::cmd {
 namespace {
@@ -90,7 +91,9 @@ int Execute(const Catalogue& catalogue, std::vector<std::string> args, std::ostr
   }
   Status st = root->Execute(std::move(args));
   if (st.ok()) return 0;
-  err << Fill(msg::kErrorLine, {st.error().message()});
+  // The message may carry a server's answer; a terminal must not obey it.
+  const std::string& message = st.error().message();
+  err << Fill(msg::kErrorLine, {IsTerminal(err) ? EscapeControls(message) : message});
   return 1;
 }
 

@@ -132,6 +132,37 @@ Result<double> OutOfRange(std::string_view original, const std::string& clean, b
   return negative ? -v : v;
 }
 
+// A double flag takes plain decimal or exponent form only: an optional
+// sign, digits with at most one point, an optional exponent. Underscores,
+// hexadecimal mantissas, Inf and NaN are left to ParseFloat's callers that
+// want them; a number meant for an API is never written so.
+bool PlainDecimal(std::string_view s) {
+  size_t i = 0;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+  size_t digits = 0;
+  bool dot = false;
+  for (; i < s.size() && (IsDigit(s[i]) || (s[i] == '.' && !dot)); ++i) {
+    if (s[i] == '.') {
+      dot = true;
+    } else {
+      ++digits;
+    }
+  }
+  if (digits == 0) return false;
+  if (i == s.size()) return true;
+  if (Lower(s[i]) != 'e') return false;
+  ++i;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+  size_t exponent_digits = 0;
+  for (; i < s.size() && IsDigit(s[i]); ++i) ++exponent_digits;
+  return exponent_digits > 0 && i == s.size();
+}
+
+Result<double> ParseFlagFloat(std::string_view text) {
+  if (!PlainDecimal(text)) return ConversionError(msg::kParseFloat, text, msg::kInvalidSyntax);
+  return ParseFloat(text);
+}
+
 }  // namespace
 
 Result<int64_t> ParseInt(std::string_view text) {
@@ -314,7 +345,7 @@ Status Flag::Set(std::string_view text) {
       break;
     }
     case FlagKind::kFloat64: {
-      auto v = ParseFloat(text);
+      auto v = ParseFlagFloat(text);
       if (!v.ok()) return v.error();
       Slot<double>() = *v;
       break;

@@ -122,7 +122,10 @@ std::string FormatFloat(double v);
 
 // The integer, boolean and double grammars of flag values: integers with an
 // optional sign in decimal, 0x, 0o (or a leading 0) and 0b form, "_" between
-// digits; booleans 1 t T TRUE true True / 0 f F FALSE false False.
+// digits; booleans 1 t T TRUE true True / 0 f F FALSE false False. ParseFloat
+// reads Go's float syntax ("_", hexadecimal, Inf, NaN); a double flag takes
+// only its plain decimal and exponent forms ("2.5", "-1e6"), so "1_000.5"
+// is refused.
 Result<int64_t> ParseInt(std::string_view text);
 Result<bool> ParseBool(std::string_view text);
 Result<double> ParseFloat(std::string_view text);

@@ -28,6 +28,7 @@ Status Config::Validate() const {
 }
 
 Status Settings::Init(std::string_view configPath) {
+  explicitFile_ = configPath;
   if (!configPath.empty()) {
     store_.SetConfigFile(std::string(configPath));
   } else {
@@ -124,6 +125,15 @@ Result<std::string> ConfigPath() {
   auto home = configDir();
   if (!home.ok()) return home.error();
   return (std::filesystem::path(*home) / kFileName).lexically_normal().string();
+}
+
+Result<std::string> DefaultSettingsFile() {
+  auto home = configDir();
+  if (!home.ok()) return home.error();
+  Store search;
+  search.AddConfigPath(*home);
+  search.SetConfigName(kBaseName);
+  return search.FindConfigFile();
 }
 
 }  // namespace qelvo::config

@@ -71,6 +71,8 @@ class Settings {
   Config Get() const;
 
   Store& store() { return store_; }
+  // The path Init was given; empty when the default search was used.
+  const std::string& ExplicitFile() const { return explicitFile_; }
 
  private:
   std::string resolveValue(std::string_view key, const char* env) const;
@@ -79,6 +81,7 @@ class Settings {
   void applyFlag(const char* key, json::Value value);
 
   Store store_;
+  std::string explicitFile_;
   // The file's top-level values, keys as written; absent when no file was
   // read.
   std::optional<json::Object> configFileValues_;
@@ -93,6 +96,10 @@ Config Get();
 
 // The home directory joined with ".qelvo-cli.yaml".
 Result<std::string> ConfigPath();
+// The file the default search reads, which need not be ConfigPath(): a
+// ".qelvo-cli.json" or ".qelvo-cli.toml" is found first. An error when the
+// home directory is unknown or holds none.
+Result<std::string> DefaultSettingsFile();
 // The user's home directory ($HOME).
 Result<std::string> configDir();
 

@@ -12,10 +12,18 @@ namespace qelvo::config {
 
 Result<std::string> ReadWholeFile(const std::string& path);
 
+// The content of a regular file of at most max_bytes. Anything else (a
+// FIFO, a device, a socket) and a larger file fail at once, so a settings
+// path that leads to a pipe nobody writes or to /dev/zero cannot hang the
+// program or fill its memory.
+Result<std::string> ReadRegularFile(const std::string& path, size_t max_bytes);
+
 // Replaces path with content: a temporary file in the same directory, with
 // exactly the given permission bits, is written, synced and renamed over it,
 // so readers never see a partial file and an older file's wider bits do not
 // survive. A symbolic link at path is followed and its target replaced.
+// SIGINT, SIGTERM or SIGHUP arriving meanwhile removes the temporary file
+// before the signal takes its usual course. One write at a time.
 Status WriteFileAtomic(const std::string& path, std::string_view content, mode_t mode);
 
 }  // namespace qelvo::config

@@ -109,7 +109,7 @@ Status Store::ReadInConfig() {
     path = std::move(found).value();
     if (format.empty()) format = std::string(Extension(path));
   }
-  auto text = ReadWholeFile(path);
+  auto text = ReadRegularFile(path, kMaxSettingsFileBytes);
   if (!text.ok()) return text.error();
   auto values = ParseSettings(format, *text);
   if (!values.ok()) return Error(msg::kParseFailed + values.error().message());

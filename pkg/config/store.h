@@ -13,6 +13,9 @@
 
 namespace qelvo::config {
 
+// A settings file holds a few keys; anything larger is not one.
+inline constexpr size_t kMaxSettingsFileBytes = size_t{16} << 20;
+
 // Detail of the error ReadInConfig returns when the search found no file.
 struct ConfigFileNotFound : ErrorDetail {};
 
@@ -36,10 +39,15 @@ class Store {
   // An override value: beats every other source.
   void Set(std::string_view key, json::Value value);
 
+  // The search's result: the first regular file (or other non-directory)
+  // among the candidates; an error carrying ConfigFileNotFound when none.
+  Result<std::string> FindConfigFile() const;
+
   // Finds and reads the settings file. Errors: "Unsupported Config Type %q",
-  // a platform error for a file that cannot be read, "While parsing config:
-  // ..." for one that does not parse, and one carrying ConfigFileNotFound
-  // when the search found nothing.
+  // a platform error for a file that cannot be read, "read PATH: not a
+  // regular file" or "read PATH: larger than 16 MiB" for a FIFO, device,
+  // socket or huge file, "While parsing config: ..." for one that does not
+  // parse, and one carrying ConfigFileNotFound when the search found nothing.
   Status ReadInConfig();
   // The file's top-level values as read, keys spelled as written; empty
   // before a successful read.
@@ -61,7 +69,6 @@ class Store {
   Status WriteYAML(const std::string& path) const;
 
  private:
-  Result<std::string> FindConfigFile() const;
   std::optional<json::Value> FromEnv(std::string_view key) const;
 
   std::string config_file_;

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "pkg/base/strings.h"
+#include "pkg/base/terminal.h"
+#include "pkg/core/secret_name.h"
 #include "pkg/json/json.h"
 
 namespace qelvo::core {
@@ -25,6 +27,8 @@ constexpr char kUnsupportedFormatPrefix[] = "不支持的日志格式 ";
 constexpr char kUnsupportedFormatSuffix[] = "，可选: json|text";
 constexpr char kCreateDirFailed[] = "创建日志目录失败: ";
 constexpr char kOpenFileFailed[] = "打开日志文件失败: ";
+constexpr char kWarnPrefix[] = "[WARN] ";
+constexpr char kWriteFailedPrefix[] = "写入日志失败，之后的日志将丢失: ";
 
 constexpr char kProgram[] = "qelvo-cli";
 constexpr char kCommandCompleted[] = "cli command completed";
@@ -32,12 +36,9 @@ constexpr char kCommandFailed[] = "cli command failed";
 constexpr char kHTTPCompleted[] = "http request completed";
 constexpr char kHTTPFailed[] = "http request failed";
 
+// Unicode white space too (U+00A0, U+3000, ...), as the other settings.
 std::string TrimLower(std::string_view s) {
-  constexpr std::string_view kSpace = " \t\n\r\v\f";
-  size_t first = s.find_first_not_of(kSpace);
-  if (first == std::string_view::npos) return "";
-  s = s.substr(first, s.find_last_not_of(kSpace) - first + 1);
-  std::string out(s);
+  std::string out(TrimSpace(s));
   for (char& c : out) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
@@ -316,26 +317,6 @@ size_t URLLength(std::string_view s, size_t i) {
   return end > j ? end - i : 0;
 }
 
-// --- Secret masking ---
-
-bool IsSecretName(std::string_view name) {
-  static constexpr std::string_view kSecretParts[] = {
-      "password", "passwd", "pwd", "passphrase", "secret", "token", "privatekey", "accesskey",
-      "apikey", "credential", "signature", "authorization", "cookie", "sessionkey"};
-  std::string folded;
-  for (char c : name) {
-    if (c >= 'A' && c <= 'Z') {
-      folded += static_cast<char>(c - 'A' + 'a');
-    } else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
-      folded += c;
-    }
-  }
-  for (std::string_view part : kSecretParts) {
-    if (folded.find(part) != std::string::npos) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 Result<int> parseLevel(std::string_view name) {
@@ -370,8 +351,10 @@ Result<std::shared_ptr<Recorder>> LogNew(bool telemetry, std::string_view level,
     auto fd = OpenLogFile(log_file);
     if (!fd.ok()) return fd.error();
     recorder->writer_ = recorder->closer_ = *fd;
+    recorder->log_path_ = CleanPath(log_file);
   } else {
     recorder->writer_ = STDERR_FILENO;
+    recorder->terminal_ = isatty(STDERR_FILENO) == 1;
   }
   recorder->enabled_ = true;
   recorder->telemetry_ = telemetry;
@@ -492,13 +475,33 @@ void Recorder::emitText(int severity, std::string_view message, const json::Obje
 }
 
 void Recorder::writeLine(const std::string& line) {
-  std::string_view rest = line;
+  // Payloads come from the server; a terminal must not obey what they hold.
+  std::string escaped = terminal_ ? EscapeControls(line) : std::string();
+  std::string_view rest = terminal_ ? escaped : line;
   while (!rest.empty()) {
     ssize_t n = write(writer_, rest.data(), rest.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
+    if (n <= 0) {
+      warnWriteFailed(n < 0 ? errno : ENOSPC);
+      return;
+    }
     rest.remove_prefix(static_cast<size_t>(n));
   }
+}
+
+// The log is a side channel: a full disk or a file-size limit must not
+// change what the command prints or how it ends, but the user should know
+// that lines are missing. Once per process is enough.
+void Recorder::warnWriteFailed(int err) {
+  // With the error stream as the log there is nowhere left to tell.
+  if (write_failed_ || closer_ < 0) return;
+  write_failed_ = true;
+  std::string warning = kWarnPrefix;
+  warning += kWriteFailedPrefix;
+  warning += OSError("write", log_path_, err).message();
+  warning += '\n';
+  ssize_t ignored = write(STDERR_FILENO, warning.data(), warning.size());
+  (void)ignored;
 }
 
 std::string formatTextValue(const json::Value& value) {
@@ -552,7 +555,7 @@ json::Value maskSecrets(const json::Value& payload) {
   if (!payload.is_object()) return payload;
   json::Object members;
   for (const auto& [name, value] : payload.as_object()) {
-    members.emplace(name, IsSecretName(name) ? json::Value(kMaskedValue) : maskSecrets(value));
+    members.emplace(name, isSecretName(name) ? json::Value(kMaskedValue) : maskSecrets(value));
   }
   return json::Value(std::move(members));
 }

@@ -56,7 +56,10 @@ class Recorder {
   void emit(int severity, std::string_view message, const json::Object& fields);
   void emitJSON(int severity, std::string_view message, const json::Object& fields);
   void emitText(int severity, std::string_view message, const json::Object& fields);
+  // A line that cannot be written (full disk, file-size limit) is dropped;
+  // the first such failure is reported on the error stream.
   void writeLine(const std::string& line);
+  void warnWriteFailed(int err);
 
   bool enabled_ = false;
   bool telemetry_ = false;
@@ -66,6 +69,9 @@ class Recorder {
   bool logResponse_ = false;
   int writer_ = -1;  // file descriptor: 2, or the log file
   int closer_ = -1;  // the log file, when one was opened
+  std::string log_path_;  // its cleaned path
+  bool write_failed_ = false;
+  bool terminal_ = false;  // the error stream is the writer and a terminal
   mutable std::mutex mu_;
 };
 
@@ -87,7 +93,8 @@ std::string formatTextValue(const json::Value& value);
 // removed; "" without an error.
 std::string sanitizeError(const std::optional<Error>& err);
 // The payload with the value of every member whose name denotes a secret
-// (password, token, secret key, ...) replaced by kMaskedValue, at any depth.
+// (isSecretName: password, adminPass, token, sk, api key, ...) replaced by
+// kMaskedValue, at any depth.
 json::Value maskSecrets(const json::Value& payload);
 inline constexpr char kMaskedValue[] = "******";
 

@@ -32,7 +32,7 @@ Status Printer::PrintJSON(const json::Value& value) {
   indented.indent = 2;
   auto text = json::Encode(value, indented);
   if (!text.ok()) return Error::Wrap(messages::kJSONFailed + text.error().message(), text.error());
-  *out_ << *text << '\n';
+  *out_ << (terminal_ ? EscapeControls(*text) : *text) << '\n';
   out_->flush();
   if (!*out_) return Error(std::string(messages::kJSONFailed) + messages::kWriteFailed);
   return Status::Ok();
@@ -44,9 +44,13 @@ Status Printer::PrintTable(const std::vector<std::string>& headings,
   std::vector<std::string> rules;
   rules.reserve(headings.size());
   for (const std::string& heading : headings) rules.emplace_back(heading.size(), '-');
-  writer.Write(JoinTabs(headings) + '\n');
-  writer.Write(JoinTabs(rules) + '\n');
-  for (const std::vector<std::string>& row : rows) writer.Write(JoinTabs(row) + '\n');
+  // Escaping the joined line escapes each cell: tabs and line breaks stay.
+  auto line = [this](const std::vector<std::string>& cells) {
+    return (terminal_ ? EscapeControls(JoinTabs(cells)) : JoinTabs(cells)) + '\n';
+  };
+  writer.Write(line(headings));
+  writer.Write(line(rules));
+  for (const std::vector<std::string>& row : rows) writer.Write(line(row));
   return writer.Flush();
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pkg/base/error.h"
+#include "pkg/base/terminal.h"
 #include "pkg/json/value.h"
 
 namespace qelvo::printer {
@@ -16,9 +17,15 @@ class Printer {
  public:
   // format is the output setting as given: exactly "json" prints JSON, any
   // other text (empty, "JSON", "table", "yaml") a table.
-  explicit Printer(std::string format, std::ostream& out = std::cout) : Format(std::move(format)), out_(&out) {}
+  explicit Printer(std::string format, std::ostream& out = std::cout)
+      : Format(std::move(format)), out_(&out), terminal_(IsTerminal(out)) {}
 
   std::string Format;
+
+  // On a terminal, control characters in the printed text (which comes from
+  // the server) are escaped (EscapeControls); files and pipes get the bytes
+  // as they are. Set from the stream; tests may say otherwise.
+  void SetTerminal(bool terminal) { terminal_ = terminal; }
 
   Status PrintValue(const json::Value& value);
   // Two blanks per level, keys sorted, HTML-safe escaping, then a line break.
@@ -39,6 +46,7 @@ class Printer {
   Status printEmpty();
 
   std::ostream* out_;
+  bool terminal_;
 };
 
 // The text of a value in a table cell: "<nil>" for null, compact HTML-safe
