@@ -1,13 +1,13 @@
 #include "cmd/command_table.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-
 
 namespace qelvo::cmd {
 namespace {
 
-constexpr std::string_view kMagic = "QCMDTAB3";
+constexpr std::string_view kMagic = "QCMDTAB4";
 
 // Little-endian length-prefixed records; the reader hands out views into
 // the bytes so loading allocates only the vectors.
@@ -38,8 +38,8 @@ class Reader {
     pos_ += 4;
     return v;
   }
-  std::string_view Text() {
-    uint32_t n = U32();
+  std::string_view Text() { return Bytes(U32()); }
+  std::string_view Bytes(size_t n) {
     if (!Need(n)) return {};
     std::string_view s = in_.substr(pos_, n);
     pos_ += n;
@@ -146,6 +146,12 @@ const std::vector<ActionSummary>& ProductSummary::Actions() const {
   return actions_;
 }
 
+const ProductSummary* FindProduct(const CommandTable& table, std::string_view code) {
+  auto it = std::lower_bound(table.Products.begin(), table.Products.end(), code,
+                             [](const ProductSummary& p, std::string_view c) { return p.Code < c; });
+  return it != table.Products.end() && it->Code == code ? &*it : nullptr;
+}
+
 std::string SerializeCommandTable(const CommandTable& table) {
   Writer w;
   w.out().append(kMagic);
@@ -160,12 +166,18 @@ std::string SerializeCommandTable(const CommandTable& table) {
   w.Flag(table.Unknown.has_value());
   w.Text(table.Unknown ? table.Unknown->Type : "");
   w.Text(table.Unknown ? table.Unknown->Name : "");
+  // The product list comes first and apart from the actions, so a start
+  // reads a few contiguous pages however large the catalogue grows.
+  std::string actions;
   w.U32(static_cast<uint32_t>(table.Products.size()));
   for (const auto& p : table.Products) {
+    std::string own = SerializeActions(p.Actions());
     w.Text(p.Code);
     w.Text(p.Name);
-    w.Text(SerializeActions(p.Actions()));
+    w.U32(static_cast<uint32_t>(own.size()));
+    actions += own;
   }
+  w.out() += actions;
   return std::move(w.out());
 }
 
@@ -188,18 +200,23 @@ Result<CommandTable> LoadCommandTable(std::string_view bytes) {
   UnknownParamType type{r.Text(), r.Text()};
   if (unknown) table.Unknown = type;
   uint32_t products = r.U32();
+  std::vector<uint32_t> sizes;
   for (uint32_t i = 0; i < products && r.ok(); ++i) {
     ProductSummary p;
     p.Code = r.Text();
     p.Name = r.Text();
-    std::string_view actions = r.Text();
-    if (actions.size() < 4) break;
-    p.SetPendingActions(actions);
+    sizes.push_back(r.U32());
+    // FindProduct's binary search needs the codes in order.
+    if (!table.Products.empty() && !(table.Products.back().Code < p.Code)) break;
     table.Products.push_back(std::move(p));
   }
-  if (!r.ok() || !r.AtEnd() || table.Products.size() != products) {
-    return Error("command table: truncated or malformed");
+  if (!r.ok() || table.Products.size() != products) return Error("command table: truncated or malformed");
+  for (uint32_t i = 0; i < products && r.ok(); ++i) {
+    std::string_view actions = r.Bytes(sizes[i]);
+    if (actions.size() < 4) break;
+    table.Products[i].SetPendingActions(actions);
   }
+  if (!r.ok() || !r.AtEnd()) return Error("command table: truncated or malformed");
   return table;
 }
 

@@ -3,8 +3,9 @@
 // reading the action index and parsing all 1,485 API documents (12 MB of
 // JSON), too slow for every start of a program run at every TAB; so the build
 // derives it once with this very code (BuildCommandTable) and embeds the
-// serialised result, and each start reads only the product list and the
-// actions of the one product the command line names (LoadCommandTable).
+// serialised result, and each start reads only the product list (kept apart
+// from the actions, a few pages) and the actions of the one product the
+// command line names (LoadCommandTable).
 // Tests build it from small in-memory catalogues the same way.
 #pragma once
 
@@ -90,6 +91,10 @@ struct CommandTable {
   CommandTable(CommandTable&&) = default;
   CommandTable& operator=(CommandTable&&) = default;
 };
+
+// The product with this code, by binary search: Products is sorted by code
+// (a built table takes the index's order, a loaded one is checked).
+const ProductSummary* FindProduct(const CommandTable& table, std::string_view code);
 
 // A compact binary form of a built table.
 std::string SerializeCommandTable(const CommandTable& table);
