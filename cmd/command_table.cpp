@@ -201,6 +201,10 @@ Result<CommandTable> LoadCommandTable(std::string_view bytes) {
   if (unknown) table.Unknown = type;
   uint32_t products = r.U32();
   std::vector<uint32_t> sizes;
+  if (r.ok() && products <= bytes.size()) {
+    table.Products.reserve(products);
+    sizes.reserve(products);
+  }
   for (uint32_t i = 0; i < products && r.ok(); ++i) {
     ProductSummary p;
     p.Code = r.Text();
