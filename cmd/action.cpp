@@ -26,6 +26,11 @@ std::unique_ptr<cli::Command> newProductCommand(const ProductSummary& product) {
   command->SetLazySubCommands([&product](cli::Command& self) {
     for (const auto& action : product.Actions()) self.AddCommand(newActionCommand(product, action));
   });
+  // Running or showing one action reads only that action.
+  command->SetSubCommandFinder([&product](std::string_view name) -> std::unique_ptr<cli::Command> {
+    const ActionSummary* action = product.FindAction(name);
+    return action != nullptr ? newActionCommand(product, *action) : nullptr;
+  });
   return command;
 }
 

@@ -115,24 +115,66 @@ ActionSummary ReadAction(Reader& r) {
   return a;
 }
 
+// count | count offsets of the records from the start | records, sorted by
+// name: the offsets let one action be found and read without the others.
 std::string SerializeActions(const std::vector<ActionSummary>& actions) {
+  Writer records;
+  std::vector<uint32_t> offsets;
+  const size_t head = 4 * (1 + actions.size());
+  for (const auto& a : actions) {
+    offsets.push_back(static_cast<uint32_t>(head + records.out().size()));
+    WriteAction(records, a);
+  }
   Writer w;
   w.U32(static_cast<uint32_t>(actions.size()));
-  for (const auto& a : actions) WriteAction(w, a);
-  return std::move(w.out());
+  for (uint32_t offset : offsets) w.U32(offset);
+  return std::move(w.out()) + records.out();
 }
 
 Result<std::vector<ActionSummary>> ReadActions(std::string_view bytes) {
   Reader r(bytes);
   std::vector<ActionSummary> actions;
   uint32_t n = r.U32();
-  if (r.ok()) actions.reserve(n);
+  if (r.ok() && n <= bytes.size()) actions.reserve(n);
+  r.Bytes(4 * size_t{n});
   for (uint32_t k = 0; k < n && r.ok(); ++k) actions.push_back(ReadAction(r));
   if (!r.ok() || !r.AtEnd()) return Error("command table: malformed actions");
   return actions;
 }
 
+// The record at the k-th offset of a serialised action list.
+Reader ActionRecord(std::string_view bytes, uint32_t k) {
+  Reader offsets(bytes.substr(4 + 4 * size_t{k}));
+  uint32_t offset = offsets.U32();
+  return Reader(bytes.substr(std::min<size_t>(offset, bytes.size())));
+}
+
 }  // namespace
+
+const ActionSummary* ProductSummary::FindAction(std::string_view name) const {
+  if (!pending_) {
+    auto it = std::lower_bound(actions_.begin(), actions_.end(), name,
+                               [](const ActionSummary& a, std::string_view n) { return a.Name < n; });
+    return it != actions_.end() && it->Name == name ? &*it : nullptr;
+  }
+  std::string_view bytes = *pending_;
+  uint32_t lo = 0, hi = Reader(bytes).U32();
+  while (lo < hi) {
+    uint32_t mid = lo + (hi - lo) / 2;
+    if (ActionRecord(bytes, mid).Text() < name) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  if (lo == Reader(bytes).U32()) return nullptr;
+  Reader record = ActionRecord(bytes, lo);
+  ActionSummary action = ReadAction(record);
+  // Written by this build: a bad record is a broken build, not bad input.
+  if (!record.ok()) std::abort();
+  if (action.Name != name) return nullptr;
+  return &found_.emplace_back(std::move(action));
+}
 
 const std::vector<ActionSummary>& ProductSummary::Actions() const {
   if (pending_) {

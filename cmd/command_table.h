@@ -53,6 +53,9 @@ class ProductSummary {
   // its bytes on first use.
   const std::vector<ActionSummary>& Actions() const;
   std::vector<ActionSummary>& MutableActions() { return actions_; }
+  // The action called name, by binary search; a loaded table reads only
+  // that action's bytes. The result stays valid as long as the table.
+  const ActionSummary* FindAction(std::string_view name) const;
 
   // Serialised actions, read by Actions() when first asked for.
   void SetPendingActions(std::string_view bytes) { pending_ = bytes; }
@@ -60,6 +63,7 @@ class ProductSummary {
  private:
   mutable std::vector<ActionSummary> actions_;
   mutable std::optional<std::string_view> pending_;
+  mutable std::deque<ActionSummary> found_;  // read by FindAction before Actions()
 };
 
 // An action whose document did not parse; reported at every start.
