@@ -173,7 +173,7 @@ const ActionSummary* ProductSummary::FindAction(std::string_view name) const {
   // Written by this build: a bad record is a broken build, not bad input.
   if (!record.ok()) std::abort();
   if (action.Name != name) return nullptr;
-  return &found_.emplace_back(std::move(action));
+  return &found_.emplace_front(std::move(action));
 }
 
 const std::vector<ActionSummary>& ProductSummary::Actions() const {

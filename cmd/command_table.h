@@ -10,6 +10,7 @@
 #pragma once
 
 #include <deque>
+#include <forward_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -63,7 +64,9 @@ class ProductSummary {
  private:
   mutable std::vector<ActionSummary> actions_;
   mutable std::optional<std::string_view> pending_;
-  mutable std::deque<ActionSummary> found_;  // read by FindAction before Actions()
+  // Read by FindAction before Actions(). A forward_list, unlike a deque,
+  // allocates nothing while empty: a table holds hundreds of products.
+  mutable std::forward_list<ActionSummary> found_;
 };
 
 // An action whose document did not parse; reported at every start.
