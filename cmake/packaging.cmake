@@ -62,6 +62,8 @@ foreach(entry ${QELVO_COMPLETIONS})
 endforeach()
 add_custom_target(qelvo_completions ALL DEPENDS ${QELVO_COMPLETION_FILES})
 
+include(${CMAKE_CURRENT_LIST_DIR}/docs.cmake)
+
 # --- Debian package --------------------------------------------------------------
 
 set(CPACK_GENERATOR DEB)
@@ -85,9 +87,13 @@ set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Libraries linked at build time are found by dpkg-shlibdeps. libcurl and
 # libcrypto are opened with dlopen on the first request, so no tool can see
-# them: they are named here.
+# them: they are named here, libssl3 only when qelvo-sandbox (linked with it)
+# does not bring it in already.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4 (>= 7.88), libssl3 (>= 3.0.0)")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4 (>= 7.88)")
+if(NOT TARGET qelvo-sandbox)
+  string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libssl3 (>= 3.0.0)")
+endif()
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "bash-completion")
 
 # `make package_source`: the sources without build trees and history.

@@ -23,6 +23,14 @@ std::unique_ptr<cli::Command> newProductCommand(const ProductSummary& product) {
   command->SetShort(std::move(name));
   command->SetArgRule(cli::NoArgs);
   command->SetRun([](cli::Command& self, const cli::Args&) { return self.Help(); });
+  command->SetLazySubCommands([&product](cli::Command& self) {
+    for (const auto& action : product.Actions()) self.AddCommand(newActionCommand(product, action));
+  });
+  // Running or showing one action reads only that action.
+  command->SetSubCommandFinder([&product](std::string_view name) -> std::unique_ptr<cli::Command> {
+    const ActionSummary* action = product.FindAction(name);
+    return action != nullptr ? newActionCommand(product, *action) : nullptr;
+  });
   return command;
 }
 
@@ -64,12 +72,15 @@ Status ActionRegistry(cli::Command& root, const Catalogue& catalogue, std::ostre
     std::cerr << unknownParamTypeMessage(table.Unknown->Type, table.Unknown->Name) << std::endl;
     std::exit(2);
   }
-  for (const auto& product : table.Products) {
-    cli::Command& command = root.AddCommand(newProductCommand(product));
-    command.SetLazySubCommands([&product](cli::Command& self) {
-      for (const auto& action : product.Actions()) self.AddCommand(newActionCommand(product, action));
-    });
-  }
+  // A start makes only the product commands its command line names; help,
+  // suggestions and completion at the root list them all.
+  root.SetLazySubCommands([&table](cli::Command& self) {
+    for (const auto& product : table.Products) self.AddCommand(newProductCommand(product));
+  });
+  root.SetSubCommandFinder([&table](std::string_view code) -> std::unique_ptr<cli::Command> {
+    const ProductSummary* product = FindProduct(table, code);
+    return product != nullptr ? newProductCommand(*product) : nullptr;
+  });
   return Status();
 }
 

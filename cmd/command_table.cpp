@@ -1,13 +1,13 @@
 #include "cmd/command_table.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-
 
 namespace qelvo::cmd {
 namespace {
 
-constexpr std::string_view kMagic = "QCMDTAB3";
+constexpr std::string_view kMagic = "QCMDTAB4";
 
 // Little-endian length-prefixed records; the reader hands out views into
 // the bytes so loading allocates only the vectors.
@@ -38,8 +38,8 @@ class Reader {
     pos_ += 4;
     return v;
   }
-  std::string_view Text() {
-    uint32_t n = U32();
+  std::string_view Text() { return Bytes(U32()); }
+  std::string_view Bytes(size_t n) {
     if (!Need(n)) return {};
     std::string_view s = in_.substr(pos_, n);
     pos_ += n;
@@ -115,24 +115,66 @@ ActionSummary ReadAction(Reader& r) {
   return a;
 }
 
+// count | count offsets of the records from the start | records, sorted by
+// name: the offsets let one action be found and read without the others.
 std::string SerializeActions(const std::vector<ActionSummary>& actions) {
+  Writer records;
+  std::vector<uint32_t> offsets;
+  const size_t head = 4 * (1 + actions.size());
+  for (const auto& a : actions) {
+    offsets.push_back(static_cast<uint32_t>(head + records.out().size()));
+    WriteAction(records, a);
+  }
   Writer w;
   w.U32(static_cast<uint32_t>(actions.size()));
-  for (const auto& a : actions) WriteAction(w, a);
-  return std::move(w.out());
+  for (uint32_t offset : offsets) w.U32(offset);
+  return std::move(w.out()) + records.out();
 }
 
 Result<std::vector<ActionSummary>> ReadActions(std::string_view bytes) {
   Reader r(bytes);
   std::vector<ActionSummary> actions;
   uint32_t n = r.U32();
-  if (r.ok()) actions.reserve(n);
+  if (r.ok() && n <= bytes.size()) actions.reserve(n);
+  r.Bytes(4 * size_t{n});
   for (uint32_t k = 0; k < n && r.ok(); ++k) actions.push_back(ReadAction(r));
   if (!r.ok() || !r.AtEnd()) return Error("command table: malformed actions");
   return actions;
 }
 
+// The record at the k-th offset of a serialised action list.
+Reader ActionRecord(std::string_view bytes, uint32_t k) {
+  Reader offsets(bytes.substr(4 + 4 * size_t{k}));
+  uint32_t offset = offsets.U32();
+  return Reader(bytes.substr(std::min<size_t>(offset, bytes.size())));
+}
+
 }  // namespace
+
+const ActionSummary* ProductSummary::FindAction(std::string_view name) const {
+  if (!pending_) {
+    auto it = std::lower_bound(actions_.begin(), actions_.end(), name,
+                               [](const ActionSummary& a, std::string_view n) { return a.Name < n; });
+    return it != actions_.end() && it->Name == name ? &*it : nullptr;
+  }
+  std::string_view bytes = *pending_;
+  uint32_t lo = 0, hi = Reader(bytes).U32();
+  while (lo < hi) {
+    uint32_t mid = lo + (hi - lo) / 2;
+    if (ActionRecord(bytes, mid).Text() < name) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  if (lo == Reader(bytes).U32()) return nullptr;
+  Reader record = ActionRecord(bytes, lo);
+  ActionSummary action = ReadAction(record);
+  // Written by this build: a bad record is a broken build, not bad input.
+  if (!record.ok()) std::abort();
+  if (action.Name != name) return nullptr;
+  return &found_.emplace_front(std::move(action));
+}
 
 const std::vector<ActionSummary>& ProductSummary::Actions() const {
   if (pending_) {
@@ -144,6 +186,12 @@ const std::vector<ActionSummary>& ProductSummary::Actions() const {
     actions_ = std::move(*actions);
   }
   return actions_;
+}
+
+const ProductSummary* FindProduct(const CommandTable& table, std::string_view code) {
+  auto it = std::lower_bound(table.Products.begin(), table.Products.end(), code,
+                             [](const ProductSummary& p, std::string_view c) { return p.Code < c; });
+  return it != table.Products.end() && it->Code == code ? &*it : nullptr;
 }
 
 std::string SerializeCommandTable(const CommandTable& table) {
@@ -160,12 +208,18 @@ std::string SerializeCommandTable(const CommandTable& table) {
   w.Flag(table.Unknown.has_value());
   w.Text(table.Unknown ? table.Unknown->Type : "");
   w.Text(table.Unknown ? table.Unknown->Name : "");
+  // The product list comes first and apart from the actions, so a start
+  // reads a few contiguous pages however large the catalogue grows.
+  std::string actions;
   w.U32(static_cast<uint32_t>(table.Products.size()));
   for (const auto& p : table.Products) {
+    std::string own = SerializeActions(p.Actions());
     w.Text(p.Code);
     w.Text(p.Name);
-    w.Text(SerializeActions(p.Actions()));
+    w.U32(static_cast<uint32_t>(own.size()));
+    actions += own;
   }
+  w.out() += actions;
   return std::move(w.out());
 }
 
@@ -188,18 +242,27 @@ Result<CommandTable> LoadCommandTable(std::string_view bytes) {
   UnknownParamType type{r.Text(), r.Text()};
   if (unknown) table.Unknown = type;
   uint32_t products = r.U32();
+  std::vector<uint32_t> sizes;
+  if (r.ok() && products <= bytes.size()) {
+    table.Products.reserve(products);
+    sizes.reserve(products);
+  }
   for (uint32_t i = 0; i < products && r.ok(); ++i) {
     ProductSummary p;
     p.Code = r.Text();
     p.Name = r.Text();
-    std::string_view actions = r.Text();
-    if (actions.size() < 4) break;
-    p.SetPendingActions(actions);
+    sizes.push_back(r.U32());
+    // FindProduct's binary search needs the codes in order.
+    if (!table.Products.empty() && !(table.Products.back().Code < p.Code)) break;
     table.Products.push_back(std::move(p));
   }
-  if (!r.ok() || !r.AtEnd() || table.Products.size() != products) {
-    return Error("command table: truncated or malformed");
+  if (!r.ok() || table.Products.size() != products) return Error("command table: truncated or malformed");
+  for (uint32_t i = 0; i < products && r.ok(); ++i) {
+    std::string_view actions = r.Bytes(sizes[i]);
+    if (actions.size() < 4) break;
+    table.Products[i].SetPendingActions(actions);
   }
+  if (!r.ok() || !r.AtEnd()) return Error("command table: truncated or malformed");
   return table;
 }
 

@@ -3,12 +3,14 @@
 // reading the action index and parsing all 1,485 API documents (12 MB of
 // JSON), too slow for every start of a program run at every TAB; so the build
 // derives it once with this very code (BuildCommandTable) and embeds the
-// serialised result, and each start reads only the product list and the
-// actions of the one product the command line names (LoadCommandTable).
+// serialised result, and each start reads only the product list (kept apart
+// from the actions, a few pages) and the actions of the one product the
+// command line names (LoadCommandTable).
 // Tests build it from small in-memory catalogues the same way.
 #pragma once
 
 #include <deque>
+#include <forward_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -52,6 +54,9 @@ class ProductSummary {
   // its bytes on first use.
   const std::vector<ActionSummary>& Actions() const;
   std::vector<ActionSummary>& MutableActions() { return actions_; }
+  // The action called name, by binary search; a loaded table reads only
+  // that action's bytes. The result stays valid as long as the table.
+  const ActionSummary* FindAction(std::string_view name) const;
 
   // Serialised actions, read by Actions() when first asked for.
   void SetPendingActions(std::string_view bytes) { pending_ = bytes; }
@@ -59,6 +64,9 @@ class ProductSummary {
  private:
   mutable std::vector<ActionSummary> actions_;
   mutable std::optional<std::string_view> pending_;
+  // Read by FindAction before Actions(). A forward_list, unlike a deque,
+  // allocates nothing while empty: a table holds hundreds of products.
+  mutable std::forward_list<ActionSummary> found_;
 };
 
 // An action whose document did not parse; reported at every start.
@@ -90,6 +98,10 @@ struct CommandTable {
   CommandTable(CommandTable&&) = default;
   CommandTable& operator=(CommandTable&&) = default;
 };
+
+// The product with this code, by binary search: Products is sorted by code
+// (a built table takes the index's order, a loaded one is checked).
+const ProductSummary* FindProduct(const CommandTable& table, std::string_view code);
 
 // A compact binary form of a built table.
 std::string SerializeCommandTable(const CommandTable& table);

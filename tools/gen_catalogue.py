@@ -8,6 +8,8 @@ comes only from random.Random instances seeded with text (hashed with SHA-512,
 independent of PYTHONHASHSEED); nothing iterates a set or relies on hash order.
 
 Usage: gen_catalogue.py [--out DIR]   (default: the api/ folder of this repo)
+       gen_catalogue.py --scale N --out DIR   (N copies of every product, for
+                                               start-up benchmarks at scale)
 """
 
 import argparse
@@ -1405,6 +1407,33 @@ def generate():
     return files
 
 
+def scale_tree(files, copies):
+    """The catalogue with every product present `copies` times: copy k > 0 is
+    the product under the code <code><k> and the name <name><k>, with the same
+    actions and documents. Only benchmarks use it, so the unregistered list
+    and the service codes stay as they are."""
+    index = json.loads(files["action.json"])
+    scaled = dict(files)
+    new_index = {}
+    for code, entry in index.items():
+        for k in range(copies):
+            suffix = str(k) if k > 0 else ""
+            new_index[code + suffix] = dict(entry, name=entry["name"] + suffix)
+            if k == 0:
+                continue
+            for rel, text in files.items():
+                if rel.startswith(code + "/"):
+                    scaled[code + suffix + rel[len(code):]] = text
+    new_index = {code: new_index[code] for code in sorted(new_index)}
+    scaled["action.json"] = dumps(new_index)
+    lines = ["产品\t产品中文名\tAction名\tHTTP Method\tURI"]
+    for code, entry in new_index.items():
+        for name, action in entry["actions"].items():
+            lines.append("\t".join([code, entry["name"], name, action["method"], action["uri"]]))
+    scaled["action.csv"] = "\n".join(lines)
+    return scaled
+
+
 def write_tree(files, out):
     if os.path.isdir(out):
         entries = os.listdir(out)
@@ -1429,8 +1458,15 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--out", default=os.path.join(os.path.dirname(here), "api"),
                         help="directory to (re)write; its previous content is removed")
+    parser.add_argument("--scale", type=int, default=1, metavar="N",
+                        help="write every product N times under new codes (benchmarks only)")
     args = parser.parse_args()
-    write_tree(generate(), args.out)
+    if args.scale < 1:
+        parser.error("--scale must be at least 1")
+    files = generate()
+    if args.scale > 1:
+        files = scale_tree(files, args.scale)
+    write_tree(files, args.out)
 
 
 if __name__ == "__main__":

@@ -72,7 +72,17 @@ void Command::EnsureSubCommands() const {
   lazy_children_ = nullptr;
   // Adding children is the one change this makes; callers that only look
   // (FindChild) are const because looking is all they ask for.
+  auto& children = const_cast<Command*>(this)->children_;
+  size_t before = children.size();
   fn(const_cast<Command&>(*this));
+  if (found_.empty()) return;
+  // The finder's sub-commands may be running already: keep them, drop the
+  // lazy function's copies.
+  auto copy = [this](const std::unique_ptr<Command>& c) {
+    return std::find(found_.begin(), found_.end(), c->Name()) != found_.end();
+  };
+  children.erase(std::remove_if(children.begin() + static_cast<ptrdiff_t>(before), children.end(), copy),
+                 children.end());
 }
 
 const std::vector<std::unique_ptr<Command>>& Command::Commands() {
@@ -86,7 +96,19 @@ const std::vector<std::unique_ptr<Command>>& Command::Commands() {
 }
 
 Command* Command::FindChild(std::string_view name) const {
-  EnsureSubCommands();
+  if (Command* added = FindAdded(name)) return added;
+  if (!lazy_children_) return nullptr;
+  if (!finder_) {
+    EnsureSubCommands();
+    return FindAdded(name);
+  }
+  std::unique_ptr<Command> made = finder_(name);
+  if (made == nullptr) return nullptr;
+  found_.emplace_back(made->Name());
+  return &const_cast<Command*>(this)->AddCommand(std::move(made));
+}
+
+Command* Command::FindAdded(std::string_view name) const {
   for (const auto& c : children_) {
     if (c->Name() == name) return c.get();
     for (const auto& alias : c->aliases_) {

@@ -70,6 +70,8 @@ using FlagErrorFn = std::function<Error(Command& cmd, Error err)>;
 using ArgRule = std::function<Status(Command& cmd, const Args& args)>;
 using LazyInitFn = std::function<void(Command& cmd)>;
 using FinalizeFn = std::function<void()>;
+// Makes the one lazy sub-command called name, or returns nullptr.
+using SubCommandFinder = std::function<std::unique_ptr<Command>(std::string_view name)>;
 // Candidates for the positional word being completed (args: the positional
 // words before it).
 using CompletionFn =
@@ -151,6 +153,13 @@ class Command {
   // tree of thousands of commands then costs only the branch a command line
   // walks.
   void SetLazySubCommands(LazyInitFn fn) { lazy_children_ = std::move(fn); }
+  // Lets FindChild make just the sub-command it is asked for while the lazy
+  // sub-commands are still pending, so a root with thousands of them costs
+  // one per name the command line walks. The finder must make exactly what
+  // the lazy function would add under that name; when the lazy function
+  // runs later, the sub-commands the finder made are kept and its own
+  // copies of them are dropped.
+  void SetSubCommandFinder(SubCommandFinder fn) { finder_ = std::move(fn); }
   void SetCompletionFunc(CompletionFn fn) { completion_ = std::move(fn); }
   const CompletionFn& CompletionFunc() const { return completion_; }
   // Files a finaliser on the root: after the chosen command's run step
@@ -225,6 +234,7 @@ class Command {
   size_t FirstWord(const Args& args);
   void RunFinalizers();
   void EnsureSubCommands() const;
+  Command* FindAdded(std::string_view name) const;
 
   std::string use_;
   std::string short_;
@@ -244,6 +254,8 @@ class Command {
   FlagErrorFn flag_error_;
   LazyInitFn lazy_init_;
   mutable LazyInitFn lazy_children_;
+  SubCommandFinder finder_;
+  mutable std::vector<std::string> found_;  // names the finder made
   CompletionFn completion_;
   std::vector<FinalizeFn> finalizers_;
 

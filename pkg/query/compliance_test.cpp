@@ -1,10 +1,9 @@
-// Runs every case of the JMESPath compliance suite (shared/jmespath-compliance
-// beside the source tree). Each failing case is reported with its file,
-// expression and what went wrong.
+// Runs every case of the JMESPath compliance suite, found where the build's
+// QELVO_JMESPATH_COMPLIANCE_DIR setting points. Each failing case is reported
+// with its file, expression and what went wrong.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -18,10 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path SuiteDir() {
-  const char* source = std::getenv("QELVO_SOURCE_DIR");
-  return fs::path(source != nullptr ? source : ".") / ".." / "shared" / "jmespath-compliance";
-}
+fs::path SuiteDir() { return QELVO_JMESPATH_COMPLIANCE_DIR; }
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
