@@ -4,6 +4,7 @@
 // values it prints the exact binary value, 1e23 as 99999999999999991611392.)
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 #include "pkg/json/json.h"
@@ -65,7 +66,31 @@ std::string TrimExponentZeros(std::string scientific) {
   return scientific;
 }
 
+// Integers below this magnitude are exact doubles, and their shortest
+// round-trip digits are their own decimal digits.
+constexpr double kExactIntegers = 9007199254740992.0;  // 2^53
+
+// d written as an integer when it is one below limit in magnitude; negative
+// zero stays "-0" as in the other forms.
+bool AppendSmallInteger(double d, double limit, std::string* out) {
+  if (!(std::fabs(d) < limit) || std::trunc(d) != d) return false;
+  if (std::signbit(d)) *out += '-';
+  char buf[24];
+  auto result = std::to_chars(buf, buf + sizeof buf, static_cast<uint64_t>(std::fabs(d)));
+  out->append(buf, result.ptr);
+  return true;
+}
+
 }  // namespace
+
+void AppendDoubleJSON(double d, std::string* out) {
+  if (!AppendSmallInteger(d, kExactIntegers, out)) *out += FormatDoubleJSON(d);
+}
+
+void AppendDoubleDefault(double d, std::string* out) {
+  // From 1e6 on, the default form has an exponent.
+  if (!AppendSmallInteger(d, 1e6, out)) *out += FormatDoubleDefault(d);
+}
 
 std::string FormatDoubleDefault(double d) {
   if (!std::isfinite(d)) return NonFinite(d);
