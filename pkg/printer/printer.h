@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pkg/base/error.h"
+#include "pkg/json/document.h"
 #include "pkg/json/value.h"
 
 namespace qelvo::printer {
@@ -21,6 +22,9 @@ class Printer {
   std::string Format;
 
   Status PrintValue(const json::Value& value);
+  // The same bytes as PrintValue(value.ToValue()), written in chunks of
+  // about a megabyte without building the whole text (or a Value) first.
+  Status PrintValue(json::Document::Ref value);
   // Two blanks per level, keys sorted, HTML-safe escaping, then a line break.
   Status PrintJSON(const json::Value& value);
   // headings and rows (each as long as headings) as aligned columns under a
@@ -37,6 +41,12 @@ class Printer {
   // Headings are the union of the keys; a missing key shows as "<nil>".
   Status printMapSliceAsTable(const std::vector<const json::Object*>& objects);
   Status printEmpty();
+  // A table of a document's list of mappings: widths measured in a first
+  // pass over the rows, lines written in a second; false in *done when a
+  // cell would break the columns (a tab or line break in it).
+  Status printDocumentMapSlice(json::Document::Ref list, bool* done);
+  // text to the stream; fails once the stream has failed.
+  Status write(std::string_view text);
 
   std::ostream* out_;
 };
