@@ -15,7 +15,7 @@ namespace {
 
 constexpr char kHexDigits[] = "0123456789abcdef";
 
-bool NeedsEscape(unsigned char c, bool html_safe) {
+constexpr bool NeedsEscape(unsigned char c, bool html_safe) {
   if (c < 0x20 || c == '"' || c == '\\') return true;
   return html_safe && (c == '<' || c == '>' || c == '&');
 }
@@ -40,11 +40,26 @@ bool IsLineSeparator(std::string_view text, size_t i, size_t len) {
          (text[i + 2] == '\xA8' || text[i + 2] == '\xA9');
 }
 
+// ASCII bytes written as they are, per html_safe; one table lookup per byte
+// keeps long plain runs cheap.
+struct PlainAscii {
+  bool plain[2][256];
+  constexpr PlainAscii() : plain() {
+    for (int safe = 0; safe < 2; ++safe) {
+      for (int c = 0; c < 0x80; ++c) plain[safe][c] = !NeedsEscape(static_cast<unsigned char>(c), safe == 1);
+    }
+  }
+};
+constexpr PlainAscii kPlainAscii;
+
 void AppendQuoted(std::string_view text, bool html_safe, std::string* out) {
   *out += '"';
   size_t plain_start = 0;  // start of the run of bytes copied unchanged
   auto flush = [&](size_t i) { out->append(text.substr(plain_start, i - plain_start)); };
+  const bool* plain = kPlainAscii.plain[html_safe ? 1 : 0];
   for (size_t i = 0; i < text.size();) {
+    while (i < text.size() && plain[static_cast<unsigned char>(text[i])]) ++i;
+    if (i == text.size()) break;
     auto c = static_cast<unsigned char>(text[i]);
     if (c < 0x80) {
       if (NeedsEscape(c, html_safe)) {
@@ -76,7 +91,9 @@ void AppendQuoted(std::string_view text, bool html_safe, std::string* out) {
 // time it has grown past a chunk.
 class Encoder {
  public:
-  Encoder(const EncodeOptions& options, const TextSink* sink) : options_(options), sink_(sink) {}
+  Encoder(const EncodeOptions& options, const TextSink* sink) : options_(options), sink_(sink) {
+    if (sink_ != nullptr) out_.reserve(kChunk + kChunk / 4);
+  }
 
   Status Write(const Value& v, int depth) {
     switch (v.kind()) {
