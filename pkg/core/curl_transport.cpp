@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cstdlib>
 #include <memory>
@@ -32,6 +33,19 @@ std::string_view TrimBlanks(std::string_view s) {
   return s;
 }
 
+// Room for the announced body up front: growing by doubling would copy a
+// large answer several times and hold two copies at the moment of each.
+// Only room is taken (untouched pages cost nothing), up to a bound a
+// mistaken header cannot push past.
+void ReserveForBody(HttpResponse& response) {
+  constexpr uint64_t kMaxReserve = uint64_t{1} << 30;
+  std::string announced = response.Headers.Get("Content-Length");
+  uint64_t length = 0;
+  auto [end, ec] = std::from_chars(announced.data(), announced.data() + announced.size(), length);
+  if (ec != std::errc() || end != announced.data() + announced.size() || length > kMaxReserve) return;
+  if (response.Body) response.Body->reserve(static_cast<size_t>(length));
+}
+
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
   static_cast<Exchange*>(user)->response.Body->append(data, size * count);
   return size * count;
@@ -48,6 +62,7 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
     exchange->headersComplete = false;
   } else if (line.empty()) {
     exchange->headersComplete = true;
+    ReserveForBody(exchange->response);
   } else if (size_t colon = line.find(':'); colon != std::string_view::npos) {
     exchange->response.Headers.Add(line.substr(0, colon), std::string(TrimBlanks(line.substr(colon + 1))));
   }

@@ -16,11 +16,7 @@ namespace {
 
 // As Decode: deeper documents are refused.
 constexpr size_t kMaxDepth = 1024;
-constexpr uint32_t kKindMask = 7;
-constexpr uint32_t kArenaString = 7;  // a kind no Value has
-constexpr uint32_t kKeyInArena = 8;
-constexpr uint32_t kKeyLengthShift = 4;
-constexpr size_t kMaxKeyLength = std::numeric_limits<uint32_t>::max() >> kKeyLengthShift;
+constexpr size_t kMaxKeyLength = std::numeric_limits<uint32_t>::max() >> 4;
 constexpr size_t kMaxText = std::numeric_limits<uint32_t>::max() - 1;
 
 bool IsWhitespace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
@@ -88,7 +84,7 @@ class DocumentBuilder {
       case Kind::kDouble: Push(Kind::kDouble, k).number = v.as_number(); return;
       case Kind::kString: {
         Key s = ToArena(v.as_string());
-        Document::Node& n = PushTag(kArenaString, k);
+        Document::Node& n = PushTag(Document::kArenaString, k);
         n.span.a = s.offset;
         n.span.b = s.length;
         return;
@@ -127,7 +123,7 @@ class DocumentBuilder {
 
   Document::Node& PushTag(uint32_t kind, Key key) {
     Document::Node n{};
-    n.tag = kind | (key.in_arena ? kKeyInArena : 0) | (key.length << kKeyLengthShift);
+    n.tag = kind | (key.in_arena ? Document::kKeyInArena : 0) | (key.length << Document::kKeyLengthShift);
     n.key = key.offset;
     doc_.nodes_.push_back(n);
     return doc_.nodes_.back();
@@ -145,8 +141,8 @@ class DocumentBuilder {
 
   std::string_view KeyOf(uint32_t index) const {
     const Document::Node& n = doc_.nodes_[index];
-    const std::string& where = (n.tag & kKeyInArena) != 0 ? doc_.arena_ : doc_.text_;
-    return std::string_view(where).substr(n.key, n.tag >> kKeyLengthShift);
+    const std::string& where = (n.tag & Document::kKeyInArena) != 0 ? doc_.arena_ : doc_.text_;
+    return std::string_view(where).substr(n.key, n.tag >> Document::kKeyLengthShift);
   }
 
   // Sorts the members gathered since base by key, keeps the last of equal
@@ -198,7 +194,7 @@ class DocumentBuilder {
       case '"': {
         Key s;
         if (!ParseString(&s)) return false;
-        Document::Node& n = PushTag(s.in_arena ? kArenaString : static_cast<uint32_t>(Kind::kString), key);
+        Document::Node& n = PushTag(s.in_arena ? Document::kArenaString : static_cast<uint32_t>(Kind::kString), key);
         n.span.a = s.offset;
         n.span.b = s.length;
         return true;
@@ -433,19 +429,7 @@ Document Document::FromValue(const Value& v) {
 
 Document::Ref Document::root() const { return Ref(this, 0); }
 
-Kind Document::Ref::kind() const {
-  if (doc_ == nullptr) return Kind::kNull;
-  uint32_t kind = node().tag & kKindMask;
-  return kind == kArenaString ? Kind::kString : static_cast<Kind>(kind);
-}
-
 bool Document::Ref::as_bool() const { return node().span.a != 0; }
-
-std::string_view Document::Ref::as_string() const {
-  const Node& n = node();
-  const std::string& where = (n.tag & kKindMask) == kArenaString ? doc_->arena_ : doc_->text_;
-  return std::string_view(where).substr(n.span.a, n.span.b);
-}
 
 size_t Document::Ref::size() const {
   switch (kind()) {
@@ -464,16 +448,6 @@ Document::Ref Document::Ref::element(size_t i) const {
   uint32_t at = index_ + 1;
   for (size_t n = 0; n < i; ++n) at = Ref(doc_, at).next();
   return Ref(doc_, at);
-}
-
-Document::Ref Document::Ref::member(size_t i) const {
-  return Ref(doc_, doc_->members_[node().span.a + 1 + i]);
-}
-
-std::string_view Document::Ref::key() const {
-  const Node& n = node();
-  const std::string& where = (n.tag & kKeyInArena) != 0 ? doc_->arena_ : doc_->text_;
-  return std::string_view(where).substr(n.key, n.tag >> kKeyLengthShift);
 }
 
 Document::Ref Document::Ref::find(std::string_view name) const {

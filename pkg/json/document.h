@@ -52,6 +52,11 @@ class Document {
     };
   };
   static_assert(sizeof(Node) == 16);
+  // The layout of Node::tag.
+  static constexpr uint32_t kKindMask = 7;
+  static constexpr uint32_t kArenaString = 7;  // a kind no Value has
+  static constexpr uint32_t kKeyInArena = 8;
+  static constexpr uint32_t kKeyLengthShift = 4;
 
   std::string text_;
   // Strings and keys that had escapes, unescaped; the text itself is never
@@ -68,14 +73,22 @@ class Document::Ref {
  public:
   Ref() = default;  // null
 
-  Kind kind() const;
+  Kind kind() const {
+    if (doc_ == nullptr) return Kind::kNull;
+    uint32_t kind = node().tag & kKindMask;
+    return kind == kArenaString ? Kind::kString : static_cast<Kind>(kind);
+  }
   bool is_null() const { return kind() == Kind::kNull; }
   bool is_object() const { return kind() == Kind::kObject; }
   bool is_array() const { return kind() == Kind::kArray; }
   bool as_bool() const;
   // Every number of a document is a double, as decoded answers are.
   double as_double() const { return node().number; }
-  std::string_view as_string() const;
+  std::string_view as_string() const {
+    const Node& n = node();
+    const std::string& where = (n.tag & kKindMask) == kArenaString ? doc_->arena_ : doc_->text_;
+    return std::string_view(where.data() + n.span.a, n.span.b);
+  }
   // Elements of an array or members of an object.
   size_t size() const;
   // Element i of an array (found by walking from the first).
@@ -83,8 +96,12 @@ class Document::Ref {
   // The value after this element of an array.
   Ref following() const { return Ref(doc_, next()); }
   // Member i of an object in key order, its key.
-  Ref member(size_t i) const;
-  std::string_view key() const;
+  Ref member(size_t i) const { return Ref(doc_, doc_->members_[node().span.a + 1 + i]); }
+  std::string_view key() const {
+    const Node& n = node();
+    const std::string& where = (n.tag & kKeyInArena) != 0 ? doc_->arena_ : doc_->text_;
+    return std::string_view(where.data() + n.key, n.tag >> kKeyLengthShift);
+  }
   // Member of an object, or null when absent or not an object.
   Ref find(std::string_view key) const;
 

@@ -19,12 +19,30 @@ using json::Document;
 constexpr size_t kChunk = 1 << 20;
 constexpr size_t kPadding = 2;  // as the aligner's
 
-// Text that the aligner would read as a cell or line boundary.
-bool BreaksColumns(std::string_view text) { return text.find_first_of("\t\n\v\f") != std::string_view::npos; }
+// '\t', '\n', '\v' and '\f', which the aligner reads as cell or line
+// boundaries, are the bytes 9 to 12.
+bool IsBoundary(unsigned char c) { return c - 9u < 4u; }
+
+struct Measure {
+  size_t width;  // in code points, as the aligner counts
+  bool breaks;   // holds a boundary
+};
+
+Measure MeasureCell(std::string_view text) {
+  bool ascii = true, breaks = false;
+  for (char c : text) {
+    auto b = static_cast<unsigned char>(c);
+    ascii = ascii && b < 0x80;
+    breaks = breaks || IsBoundary(b);
+  }
+  return {ascii ? text.size() : CodePointCount(text), breaks};
+}
 
 size_t Width(std::string_view text) {
-  bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-  return ascii ? text.size() : CodePointCount(text);
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return CodePointCount(text);
+  }
+  return text.size();
 }
 
 // The cell of a value (stringifyValue's text), in scratch when it has to be
@@ -52,7 +70,8 @@ void MergeKeys(Document::Ref object, std::vector<std::string_view>* headings) {
   bool missing = false;
   for (size_t i = 0, n = object.size(); i < n && !missing; ++i) {
     std::string_view key = object.member(i).key();
-    while (h < headings->size() && (*headings)[h] < key) ++h;
+    // Most lists repeat one set of keys: equality is the common answer.
+    while (h < headings->size() && (*headings)[h] != key && (*headings)[h] < key) ++h;
     missing = h == headings->size() || (*headings)[h] != key;
   }
   if (!missing) return;
@@ -67,9 +86,13 @@ template <typename Fn>
 void ForEachCell(Document::Ref object, const std::vector<std::string_view>& headings, Fn&& fn) {
   size_t i = 0, n = object.size();
   for (size_t column = 0; column < headings.size(); ++column) {
-    while (i < n && object.member(i).key() < headings[column]) ++i;
-    bool present = i < n && object.member(i).key() == headings[column];
-    fn(column, present ? object.member(i) : Document::Ref());
+    const std::string_view heading = headings[column];
+    // Keys the headings lack cannot occur: the headings are their union.
+    if (i < n && object.member(i).key() == heading) {
+      fn(column, object.member(i++));
+    } else {
+      fn(column, Document::Ref());
+    }
   }
 }
 
@@ -107,15 +130,16 @@ Status Printer::printDocumentMapSlice(Document::Ref list, bool* done) {
   std::vector<size_t> widths(headings.size());
   bool breaks = false;
   for (size_t column = 0; column < headings.size(); ++column) {
-    breaks = breaks || BreaksColumns(headings[column]);
-    widths[column] = std::max(Width(headings[column]), headings[column].size());
+    Measure heading = MeasureCell(headings[column]);
+    breaks = breaks || heading.breaks;
+    widths[column] = std::max(heading.width, headings[column].size());
   }
   std::string scratch;
   list.ForEachElement([&](Document::Ref object) {
     ForEachCell(object, headings, [&](size_t column, Document::Ref v) {
-      std::string_view cell = CellText(v, &scratch);
-      breaks = breaks || BreaksColumns(cell);
-      widths[column] = std::max(widths[column], Width(cell));
+      Measure cell = MeasureCell(CellText(v, &scratch));
+      breaks = breaks || cell.breaks;
+      widths[column] = std::max(widths[column], cell.width);
     });
   });
   if (breaks) return Status::Ok();
