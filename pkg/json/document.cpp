@@ -19,6 +19,15 @@ constexpr size_t kMaxDepth = 1024;
 constexpr size_t kMaxKeyLength = std::numeric_limits<uint32_t>::max() >> 4;
 constexpr size_t kMaxText = std::numeric_limits<uint32_t>::max() - 1;
 
+// Byte order of keys; most keys of an object differ in their first byte,
+// which decides without a call to memcmp.
+bool KeyLess(std::string_view a, std::string_view b) {
+  if (!a.empty() && !b.empty() && a[0] != b[0]) {
+    return static_cast<unsigned char>(a[0]) < static_cast<unsigned char>(b[0]);
+  }
+  return a < b;
+}
+
 bool IsWhitespace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // Bytes a string copies as they are.
@@ -155,7 +164,7 @@ class DocumentBuilder {
       uint32_t moving = *it;
       std::string_view key = KeyOf(moving);
       auto hole = it;
-      while (hole > first && key < KeyOf(*(hole - 1))) {
+      while (hole > first && KeyLess(key, KeyOf(*(hole - 1)))) {
         *hole = *(hole - 1);
         --hole;
       }
