@@ -63,6 +63,16 @@ std::string_view CellText(Document::Ref v, std::string* scratch) {
   return messages::kNil;
 }
 
+// Keys are short: a byte loop beats a call to memcmp for each of the
+// millions of comparisons a large table makes.
+bool SameKey(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
 // Adds the keys of object that headings (sorted) lacks; both are in byte
 // order, so one merge walk tells.
 void MergeKeys(Document::Ref object, std::vector<std::string_view>* headings) {
@@ -71,8 +81,8 @@ void MergeKeys(Document::Ref object, std::vector<std::string_view>* headings) {
   for (size_t i = 0, n = object.size(); i < n && !missing; ++i) {
     std::string_view key = object.member(i).key();
     // Most lists repeat one set of keys: equality is the common answer.
-    while (h < headings->size() && (*headings)[h] != key && (*headings)[h] < key) ++h;
-    missing = h == headings->size() || (*headings)[h] != key;
+    while (h < headings->size() && !SameKey((*headings)[h], key) && (*headings)[h] < key) ++h;
+    missing = h == headings->size() || !SameKey((*headings)[h], key);
   }
   if (!missing) return;
   for (size_t i = 0, n = object.size(); i < n; ++i) headings->push_back(object.member(i).key());
@@ -88,7 +98,7 @@ void ForEachCell(Document::Ref object, const std::vector<std::string_view>& head
   for (size_t column = 0; column < headings.size(); ++column) {
     const std::string_view heading = headings[column];
     // Keys the headings lack cannot occur: the headings are their union.
-    if (i < n && object.member(i).key() == heading) {
+    if (i < n && SameKey(object.member(i).key(), heading)) {
       fn(column, object.member(i++));
     } else {
       fn(column, Document::Ref());
