@@ -1,5 +1,5 @@
 # shellcheck shell=bash
-# Helpers shared by bench/startup and bench/run; sourced, not run.
+# Helpers shared by bench/startup, bench/run and bench/answer; sourced, not run.
 #
 # Timings come from hyperfine without an intermediate shell (-N), so a figure
 # is the cost of one exec of the program itself; peak RSS comes from GNU time.
@@ -152,4 +152,51 @@ bench_total_runs() {
 
 bench_machine_line() {
   echo "machine: $(nproc) CPUs, load average $(cut -d' ' -f1-3 /proc/loadavg); $(hyperfine --version)"
+}
+
+# bench_start_sandbox SANDBOX WORK [ARGS...]: starts qelvo-sandbox in the
+# background with its state in WORK/sandbox, sets sandbox_pid, waits for its
+# ready line and exports the QELVO_* lines it prints. Port 0: the sandbox
+# binds a free loopback port itself and prints it, so there is no window in
+# which another process could take a port picked here.
+bench_start_sandbox() {
+  local sandbox=$1 work=$2
+  shift 2
+  "$sandbox" --port 0 --state-dir "$work/sandbox" "$@" >"$work/sandbox.out" 2>"$work/sandbox.err" &
+  sandbox_pid=$!
+  for _ in $(seq 300); do
+    grep -q '^qelvo-sandbox: listening on ' "$work/sandbox.out" && break
+    if ! kill -0 "$sandbox_pid" 2>/dev/null; then
+      cat "$work/sandbox.err" >&2
+      bench_die "qelvo-sandbox ended before it was ready"
+    fi
+    sleep 0.1
+  done
+  grep -q '^qelvo-sandbox: listening on ' "$work/sandbox.out" || bench_die "qelvo-sandbox not ready after 30 s"
+  eval "$(grep -E '^export QELVO_[A-Z_]+=' "$work/sandbox.out")"
+  : "${QELVO_API_DOMAIN:?} ${QELVO_CA_BUNDLE:?} ${QELVO_AK:?} ${QELVO_SK:?}"
+}
+
+bench_hex_of() {
+  od -An -v -tx1 | tr -d ' \n'
+}
+
+# bench_hmac_hex KEY_HEX DATA: HMAC-SHA256 of DATA under the raw key, in hex,
+# so that each key of the chain stays the raw 32-byte digest.
+bench_hmac_hex() {
+  printf '%s' "$2" | openssl dgst -sha256 -mac HMAC -macopt "hexkey:$1" -binary | bench_hex_of
+}
+
+# bench_authorization QUERY DATE REQUEST_ID AK SK: the Gwx-Authorization value
+# of a request without body, for curl.
+bench_authorization() {
+  local query=$1 date=$2 id=$3 ak=$4 sk=$5 digest to_sign k_date k_ak k_day signature
+  digest=$(printf '' | openssl dgst -sha256 -binary | bench_hex_of)
+  to_sign=$(printf 'qelvo-gwx-request-id:%s\ngwx-date:%s\n\n%s\n%s' "$id" "$date" "$query" "$digest")
+  k_date=$(bench_hmac_hex "$(printf '%s' "$sk" | bench_hex_of)" "$date")
+  k_ak=$(bench_hmac_hex "$k_date" "$ak")
+  k_day=$(bench_hmac_hex "$k_ak" "${date:0:8}")
+  signature=$(printf '%s' "$to_sign" |
+    openssl dgst -sha256 -mac HMAC -macopt "hexkey:$k_day" -binary | base64 -w0)
+  printf '%s Headers=qelvo-gwx-request-id;gwx-date Signature=%s' "$ak" "$signature"
 }

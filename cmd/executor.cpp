@@ -41,10 +41,11 @@ Status runWithSettings(cli::Command& command, const ProductSummary& product,
   auto answer = executeWithCore(action.Method, action.Path, product.Code, action.Name, settings,
                                 *params, doc, action.Endpoint, CurrentRecorder());
   if (!answer.ok()) return answer.error();
-  auto result = query::Apply(Globals().cliQuery, json::Value(std::move(*answer)));
+  auto result = query::Apply(Globals().cliQuery, *answer);
   if (!result.ok()) return result.error();
   printer::Printer printer(settings.Output, command.OutOrStdout());
-  if (Status st = printer.PrintValue(*result); !st.ok()) return Wrapped(msg::kPrintFailed, st.error());
+  Status printed = result->ref ? printer.PrintValue(*result->ref) : printer.PrintValue(result->value);
+  if (!printed.ok()) return Wrapped(msg::kPrintFailed, printed.error());
   return Status();
 }
 
@@ -63,7 +64,7 @@ Status runAction(cli::Command& command, const ProductSummary& product, const Act
   return st;
 }
 
-Result<json::Object> executeWithCore(std::string_view method, std::string_view path,
+Result<json::Document> executeWithCore(std::string_view method, std::string_view path,
                                      std::string_view product, std::string_view action,
                                      const config::Config& settings, const ParamMap& params,
                                      const ActionSummary* doc, std::string_view endpoint,
@@ -94,8 +95,8 @@ Result<json::Object> executeWithCore(std::string_view method, std::string_view p
 
   auto response = client.RequestToEndpoint(core::Context::Background(), *request);
   if (!response.ok()) return Wrapped(msg::kRequestFailed, response.error());
-  json::Object answer;
-  if (Status st = response->Parse(answer); !st.ok()) return Wrapped(msg::kParseFailed, st.error());
+  auto answer = response->TakeDocument();
+  if (!answer.ok()) return Wrapped(msg::kParseFailed, answer.error());
   return answer;
 }
 

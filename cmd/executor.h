@@ -11,17 +11,17 @@
 #include "pkg/cli/command.h"
 #include "pkg/config/config.h"
 #include "pkg/core/telemetry.h"
-#include "pkg/json/value.h"
+#include "pkg/json/document.h"
 
 namespace qelvo::cmd {
 
 // The action commands' run function.
 Status runAction(cli::Command& command, const ProductSummary& product, const ActionSummary& action);
 
-// Sends one call and returns the answer's top-level object. doc is null when
+// Sends one call and returns the answer, whose top level is an object. doc is null when
 // the action's document failed to parse: every parameter then goes into the
 // body. recorder may be null.
-Result<json::Object> executeWithCore(std::string_view method, std::string_view path,
+Result<json::Document> executeWithCore(std::string_view method, std::string_view path,
                                      std::string_view product, std::string_view action,
                                      const config::Config& settings, const ParamMap& params,
                                      const ActionSummary* doc, std::string_view endpoint,

@@ -61,6 +61,7 @@ int Run(const Options& options) {
   auto router = Router::Build(catalogue::Embedded(),
                               [](const std::string& line) { std::cerr << line << "\n"; });
   if (!router) return Fail(router.error());
+  if (Status loaded = LoadAnswerFiles(options.answer_files, *router); !loaded) return Fail(loaded.error());
   std::filesystem::path dir = std::filesystem::absolute(options.state_dir);
   auto certs = EnsureCertificates(dir, HostNames(*router));
   if (!certs) return Fail(certs.error());

@@ -79,6 +79,7 @@ inline constexpr std::string_view kNonJsonBody =
 // --- Start-up -----------------------------------------------------------------
 inline constexpr std::string_view kUsage =
     "usage: qelvo-sandbox --state-dir DIR [--port N] [--credential AK:SK ...] [--fault AK=VALUE ...]\n"
+    "                     [--answer-file PRODUCT/ACTION=FILE ...]\n"
     "\n"
     "A local stand-in for the Qelvo API gateway, serving HTTPS on 127.0.0.1.\n"
     "  --state-dir DIR        keeps the CA, the server certificate and the demo key pair\n"
@@ -87,7 +88,9 @@ inline constexpr std::string_view kUsage =
     "                         is created in DIR and printed\n"
     "  --fault AK=VALUE       answer every authentic request signed with access key AK\n"
     "                         with a fault (repeatable; AK must come with --credential):\n"
-    "                         a status from 400 to 599, delay=MS, drop, nonjson or empty\n";
+    "                         a status from 400 to 599, delay=MS, drop, nonjson or empty\n"
+    "  --answer-file PRODUCT/ACTION=FILE\n"
+    "                         answer the action with the bytes of FILE (repeatable)\n";
 inline std::string BadArgument(std::string_view arg) { return "bad argument " + Quote(arg); }
 inline std::string MissingValue(std::string_view flag) { return "flag " + S(flag) + " needs a value"; }
 inline constexpr std::string_view kMissingStateDir = "--state-dir is required";
@@ -106,6 +109,12 @@ inline std::string FaultForUnknownKey(std::string_view access_key) {
 }
 inline std::string DuplicateKeyFault(std::string_view access_key) {
   return "more than one --fault for access key " + Quote(access_key);
+}
+inline std::string MalformedAnswerFile(std::string_view value) {
+  return "malformed answer file " + Quote(value) + ": want PRODUCT/ACTION=FILE";
+}
+inline std::string AnswerFileForUnknownAction(std::string_view product, std::string_view action) {
+  return "--answer-file names " + S(product) + "/" + S(action) + ", which the catalogue does not have";
 }
 inline std::string CannotCreateDir(std::string_view dir, std::string_view cause) {
   return "cannot create state directory " + S(dir) + ": " + S(cause);

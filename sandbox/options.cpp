@@ -44,7 +44,8 @@ Result<Options> ParseOptions(const std::vector<std::string_view>& args) {
       continue;
     }
     std::string_view flag = arg.substr(0, arg.find('='));
-    if (flag != "--port" && flag != "--state-dir" && flag != "--credential" && flag != "--fault") {
+    if (flag != "--port" && flag != "--state-dir" && flag != "--credential" && flag != "--fault" &&
+        flag != "--answer-file") {
       return Error(msg::BadArgument(arg));
     }
     std::string_view value;
@@ -67,6 +68,10 @@ Result<Options> ParseOptions(const std::vector<std::string_view>& args) {
       if (!options.faults.emplace(fault->access_key, fault->value).second) {
         return Error(msg::DuplicateKeyFault(fault->access_key));
       }
+    } else if (flag == "--answer-file") {
+      auto file = ParseAnswerFile(value);
+      if (!file) return file.error();
+      options.answer_files.push_back(std::move(*file));
     } else {
       auto pair = ParseKeyPair(value);
       if (!pair) return pair.error();

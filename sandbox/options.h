@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "pkg/base/error.h"
+#include "sandbox/answer_file.h"
 #include "sandbox/credentials.h"
 #include "sandbox/fault.h"
 
@@ -16,11 +17,13 @@ struct Options {
   std::string state_dir;
   std::vector<KeyPair> credentials;  // empty: use the demo pair
   KeyFaults faults;                  // each key is one of credentials
+  std::vector<AnswerFile> answer_files;
   bool help = false;
 };
 
 // Flags: --port N, --state-dir DIR, --credential AK:SK (repeatable),
 // --fault AK=VALUE (repeatable, one per key, AK given by --credential),
+// --answer-file PRODUCT/ACTION=FILE (repeatable),
 // --help; "--flag=value" works too.
 Result<Options> ParseOptions(const std::vector<std::string_view>& args);
 

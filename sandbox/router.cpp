@@ -84,6 +84,19 @@ std::vector<std::string> Router::ServiceCodes() const {
   return codes;
 }
 
+bool Router::SetAnswer(std::string_view product, std::string_view action, std::string answer) {
+  for (auto& [service, paths] : routes_) {
+    for (auto& [path, methods] : paths) {
+      for (auto& [method, route] : methods) {
+        if (route.product != product || route.action != action) continue;
+        route.example = std::move(answer);
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
 Result<std::string> ServiceOfHost(std::string_view host) {
   size_t infix = host.find(kGlobalInfix);
   if (infix == 0 || infix == std::string_view::npos) {

@@ -41,6 +41,10 @@ class Router {
   // Every service code of the catalogue, sorted.
   std::vector<std::string> ServiceCodes() const;
 
+  // Makes answer the example of product's action; false when there is no
+  // such action.
+  bool SetAnswer(std::string_view product, std::string_view action, std::string answer);
+
  private:
   // service -> path -> method -> route. With two products on one service,
   // the first product (by code) keeps a method and path they share.

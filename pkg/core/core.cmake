@@ -39,6 +39,7 @@ if(QELVO_BUILD_TESTS)
       ${CMAKE_CURRENT_LIST_DIR}/redirect_guard_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/request_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/response_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/response_document_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/retry_test.cpp
     DEPS qelvo_core)
 

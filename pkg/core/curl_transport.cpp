@@ -72,6 +72,18 @@ std::string_view TrimBlanks(std::string_view s) {
 }
 
 // Returning fewer bytes than given makes libcurl end the exchange.
+// Room for the announced body up front: growing by doubling would copy a
+// large answer several times and hold two copies at the moment of each.
+// Only room is taken (untouched pages cost nothing), never past the answer
+// limit, so a mistaken header cannot claim more than an answer may hold.
+void ReserveForBody(HttpResponse& response, unsigned long long maxReserve) {
+  std::string announced = response.Headers.Get("Content-Length");
+  uint64_t length = 0;
+  auto [end, ec] = std::from_chars(announced.data(), announced.data() + announced.size(), length);
+  if (ec != std::errc() || end != announced.data() + announced.size() || length > maxReserve) return;
+  if (response.Body) response.Body->reserve(static_cast<size_t>(length));
+}
+
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
   auto* exchange = static_cast<Exchange*>(user);
   size_t n = size * count;
@@ -109,6 +121,7 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
     exchange->status = StatusOf(line);
   } else if (line.empty()) {
     exchange->headersComplete = true;
+    ReserveForBody(exchange->response, exchange->limit);
   } else if (size_t colon = line.find(':'); colon != std::string_view::npos) {
     std::string_view name = line.substr(0, colon);
     std::string_view value = TrimBlanks(line.substr(colon + 1));

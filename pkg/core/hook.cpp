@@ -31,7 +31,9 @@ void HTTPLogHook::AfterResponse(const Context&, const HttpResponse&) {}
 
 void HTTPLogHook::AfterRequest(const Context&, const HttpRequest& request, const HttpResponse* response,
                                const std::optional<Error>& err) {
-  if (!recorder) return;
+  // Decoding the payloads is the costly part for large answers; a silent
+  // recorder would throw them away.
+  if (!recorder || !recorder->Enabled()) return;
   Duration duration{0};
   if (start) duration = RuntimeOrSystem(runtime).monotonicNow() - *start;
   std::string endpoint;

@@ -12,8 +12,8 @@ namespace qelvo::core {
 
 namespace {
 
-std::string_view KindName(const json::Value& v) {
-  switch (v.kind()) {
+std::string_view KindName(json::Kind kind) {
+  switch (kind) {
     case json::Kind::kNull: return "null";
     case json::Kind::kBool: return "bool";
     case json::Kind::kInt:
@@ -24,6 +24,8 @@ std::string_view KindName(const json::Value& v) {
   }
   return "value";
 }
+
+std::string_view KindName(const json::Value& v) { return KindName(v.kind()); }
 
 // Fills a text field from the member of doc named key. A missing member or a
 // null leaves the field empty; another kind is a decoding error.
@@ -95,6 +97,21 @@ Status Response::Parse(json::Object& dest) const {
   if (!value.is_object()) return Error(messages::CannotUnmarshal(KindName(value), "map"));
   dest = std::move(value.as_object());
   return Status::Ok();
+}
+
+Result<json::Document> Response::TakeDocument() {
+  if (Response.StatusCode < 200 || Response.StatusCode > 299) {
+    json::Value unused;
+    return Parse(unused).error();
+  }
+  std::string body = Response.Body ? std::move(*Response.Body) : std::string();
+  Response.Body = std::string();
+  auto doc = json::Document::DecodeFirst(std::move(body));
+  if (!doc.ok()) return doc.error();
+  json::Kind kind = doc->root().kind();
+  if (kind == json::Kind::kNull) return json::Document::FromValue(json::Object());
+  if (kind != json::Kind::kObject) return Error(messages::CannotUnmarshal(KindName(kind), "map"));
+  return doc;
 }
 
 Status Response::SaveToFile(const std::string& path) const {

@@ -6,6 +6,7 @@
 
 #include "pkg/base/error.h"
 #include "pkg/core/http.h"
+#include "pkg/json/document.h"
 #include "pkg/json/value.h"
 
 namespace qelvo::core {
@@ -36,6 +37,10 @@ struct Response {
   Status Parse(json::Value& dest) const;
   // As above for a destination that must be an object.
   Status Parse(json::Object& dest) const;
+  // Parse into an object, read as a document (a null as an empty object).
+  // The body moves into the document and is no longer readable here, so a
+  // large answer is never held twice.
+  Result<json::Document> TakeDocument();
 
   // Write the body as it came.
   Status SaveToFile(const std::string& path) const;

@@ -7,7 +7,10 @@
 #include <string>
 #include <string_view>
 
+#include <functional>
+
 #include "pkg/base/error.h"
+#include "pkg/json/document.h"
 #include "pkg/json/value.h"
 
 namespace qelvo::json {
@@ -43,6 +46,14 @@ struct EncodeOptions {
 // (1e+21, 1e-7). Fails with
 // "unsupported value: %f" (NaN, +Inf, -Inf) for a non-finite double.
 Result<std::string> Encode(const Value& v, const EncodeOptions& options = {});
+// The same for a document's value, which cannot fail: its numbers are finite.
+std::string Encode(Document::Ref v, const EncodeOptions& options = {});
+
+// Receives encoded text piece by piece; a failure stops the encoding.
+using TextSink = std::function<Status(std::string_view)>;
+// Encode's text of v handed to sink in chunks of about a megabyte, so a
+// large answer is never held as one text.
+Status EncodeTo(Document::Ref v, const EncodeOptions& options, const TextSink& sink);
 
 // Number forms, exposed for callers that print a number outside JSON.
 // Shortest round-trip digits, exponent when the decimal exponent is < -4 or
@@ -53,6 +64,10 @@ std::string FormatDoublePlain(double d);
 // The JSON form described at Encode; NaN, +Inf, -Inf for non-finite values
 // (which Encode refuses).
 std::string FormatDoubleJSON(double d);
+// FormatDoubleJSON(d) appended to out, for finite d.
+void AppendDoubleJSON(double d, std::string* out);
+// FormatDoubleDefault(d) appended to out.
+void AppendDoubleDefault(double d, std::string* out);
 
 // Default text form of a value (the %v form): texts unchanged, integers in
 // decimal, doubles as FormatDoubleDefault, booleans "true"/"false", a list as

@@ -4,6 +4,7 @@
 // values it prints the exact binary value, 1e23 as 99999999999999991611392.)
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 #include "pkg/json/json.h"
@@ -65,7 +66,95 @@ std::string TrimExponentZeros(std::string scientific) {
   return scientific;
 }
 
+// The shortest round-trip digits of a finite d and its decimal exponent,
+// without allocating: the hot path of printing many numbers.
+struct Shortest {
+  bool negative;
+  char digits[24];
+  size_t count;
+  int exponent;
+};
+
+Shortest ShortestDigits(double d) {
+  char buf[64];
+  auto result = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific);
+  std::string_view text(buf, static_cast<size_t>(result.ptr - buf));
+  Shortest s{};
+  s.negative = text[0] == '-';
+  size_t e = text.find('e');
+  for (size_t i = s.negative ? 1 : 0; i < e; ++i) {
+    if (text[i] != '.') s.digits[s.count++] = text[i];
+  }
+  std::from_chars(text.data() + e + (text[e + 1] == '+' ? 2 : 1), text.data() + text.size(), s.exponent);
+  return s;
+}
+
+// PlainFromScientific's text, appended.
+void AppendPlain(const Shortest& s, std::string* out) {
+  if (s.negative) *out += '-';
+  std::string_view digits(s.digits, s.count);
+  if (s.exponent < 0) {
+    *out += "0.";
+    out->append(static_cast<size_t>(-s.exponent - 1), '0');
+    out->append(digits);
+    return;
+  }
+  auto integer_digits = static_cast<size_t>(s.exponent) + 1;
+  if (digits.size() <= integer_digits) {
+    out->append(digits);
+    out->append(integer_digits - digits.size(), '0');
+    return;
+  }
+  out->append(digits.substr(0, integer_digits));
+  *out += '.';
+  out->append(digits.substr(integer_digits));
+}
+
+// d.ddde+XX (two exponent digits at least) or, for JSON, without padding.
+void AppendScientific(const Shortest& s, bool pad_exponent, std::string* out) {
+  if (s.negative) *out += '-';
+  *out += s.digits[0];
+  if (s.count > 1) {
+    *out += '.';
+    out->append(s.digits + 1, s.count - 1);
+  }
+  *out += 'e';
+  *out += s.exponent < 0 ? '-' : '+';
+  int magnitude = s.exponent < 0 ? -s.exponent : s.exponent;
+  if (pad_exponent && magnitude < 10) *out += '0';
+  char buf[8];
+  auto result = std::to_chars(buf, buf + sizeof buf, magnitude);
+  out->append(buf, result.ptr);
+}
+
 }  // namespace
+
+void AppendDoubleJSON(double d, std::string* out) {
+  if (!std::isfinite(d)) {
+    *out += NonFinite(d);
+    return;
+  }
+  Shortest s = ShortestDigits(d);
+  double magnitude = std::fabs(d);
+  if (magnitude != 0 && (magnitude < 1e-6 || magnitude >= 1e21)) {
+    AppendScientific(s, false, out);
+  } else {
+    AppendPlain(s, out);
+  }
+}
+
+void AppendDoubleDefault(double d, std::string* out) {
+  if (!std::isfinite(d)) {
+    *out += NonFinite(d);
+    return;
+  }
+  Shortest s = ShortestDigits(d);
+  if (s.exponent < -4 || s.exponent >= 6) {
+    AppendScientific(s, true, out);
+  } else {
+    AppendPlain(s, out);
+  }
+}
 
 std::string FormatDoubleDefault(double d) {
   if (!std::isfinite(d)) return NonFinite(d);

@@ -9,6 +9,7 @@
 
 #include "pkg/base/error.h"
 #include "pkg/base/terminal.h"
+#include "pkg/json/document.h"
 #include "pkg/json/value.h"
 
 namespace qelvo::printer {
@@ -28,6 +29,9 @@ class Printer {
   void SetTerminal(bool terminal) { terminal_ = terminal; }
 
   Status PrintValue(const json::Value& value);
+  // The same bytes as PrintValue(value.ToValue()), written in chunks of
+  // about a megabyte without building the whole text (or a Value) first.
+  Status PrintValue(json::Document::Ref value);
   // Two blanks per level, keys sorted, HTML-safe escaping, then a line break.
   Status PrintJSON(const json::Value& value);
   // headings and rows (each as long as headings) as aligned columns under a
@@ -44,6 +48,12 @@ class Printer {
   // Headings are the union of the keys; a missing key shows as "<nil>".
   Status printMapSliceAsTable(const std::vector<const json::Object*>& objects);
   Status printEmpty();
+  // A table of a document's list of mappings: widths measured in a first
+  // pass over the rows, lines written in a second; false in *done when a
+  // cell would break the columns (a tab or line break in it).
+  Status printDocumentMapSlice(json::Document::Ref list, bool* done);
+  // text to the stream; fails once the stream has failed.
+  Status write(std::string_view text);
 
   std::ostream* out_;
   bool terminal_;

@@ -2,10 +2,12 @@
 // decoded answer.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "pkg/base/error.h"
+#include "pkg/json/document.h"
 #include "pkg/json/value.h"
 #include "pkg/query/ast.h"
 #include "pkg/query/interpreter.h"
@@ -37,5 +39,18 @@ Result<json::Value> Apply(std::string_view expression, const json::Value& data);
 // can refuse it before doing the work whose answer it is meant for. Errors
 // that depend on the data (argument types) are left to Apply.
 Status Check(std::string_view expression);
+
+// The result of a query of a document: a value of the document itself when
+// the expression only walks into it (no copy), else the value it built.
+struct Selection {
+  json::Value value;  // when ref is empty
+  std::optional<json::Document::Ref> ref;
+};
+
+// Apply over a document, with the same results and errors as Apply over the
+// document's value. Paths of fields and indexes, and projections of such
+// paths over a list ("a.b[].c", "a[*].b"), are evaluated on the document;
+// any other expression evaluates on a Value made from it.
+Result<Selection> Apply(std::string_view expression, const json::Document& doc);
 
 }  // namespace qelvo::query

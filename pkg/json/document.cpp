@@ -1,0 +1,524 @@
+// The document's own parser takes every well-formed container the common
+// way; anything it does not take (a malformed text, a scalar at the top, a
+// number beyond double's range) goes to Decode, which decides and words the
+// error, so both agree on every text by construction.
+#include "pkg/json/document.h"
+
+#include <algorithm>
+#include <charconv>
+#include <limits>
+
+#include "pkg/json/json.h"
+#include "pkg/json/utf8.h"
+
+namespace qelvo::json {
+namespace {
+
+// As Decode: deeper documents are refused.
+constexpr size_t kMaxDepth = 1024;
+constexpr size_t kMaxKeyLength = std::numeric_limits<uint32_t>::max() >> 4;
+constexpr size_t kMaxText = std::numeric_limits<uint32_t>::max() - 1;
+
+// Byte order of keys; most keys of an object differ in their first byte,
+// which decides without a call to memcmp.
+bool KeyLess(std::string_view a, std::string_view b) {
+  if (!a.empty() && !b.empty() && a[0] != b[0]) {
+    return static_cast<unsigned char>(a[0]) < static_cast<unsigned char>(b[0]);
+  }
+  return a < b;
+}
+
+bool IsWhitespace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Bytes a string copies as they are.
+struct PlainTable {
+  bool plain[256];
+  constexpr PlainTable() : plain() {
+    for (int c = 0x20; c < 0x80; ++c) plain[c] = c != '"' && c != '\\';
+  }
+};
+constexpr PlainTable kPlain;
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+void AppendUTF8(char32_t cp, std::string* out) {
+  if (cp < 0x80) {
+    *out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    *out += static_cast<char>(0xC0 | (cp >> 6));
+    *out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    *out += static_cast<char>(0xE0 | (cp >> 12));
+    *out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    *out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    *out += static_cast<char>(0xF0 | (cp >> 18));
+    *out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    *out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    *out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+}  // namespace
+
+// Fills a document's tape from its text, or from a Value.
+class DocumentBuilder {
+ public:
+  enum class Outcome { kDone, kNotTaken, kInvalidUTF8 };
+
+  explicit DocumentBuilder(Document& doc) : doc_(doc), text_(doc.text_) {}
+
+  Outcome Parse() {
+    // Typical answers hold one value per 15 bytes or more; reserved pages
+    // that stay untouched cost no memory.
+    doc_.nodes_.reserve(text_.size() / 8 + 16);
+    doc_.members_.reserve(text_.size() / 16 + 16);
+    SkipWhitespace();
+    if (pos_ == text_.size() || (text_[pos_] != '{' && text_[pos_] != '[')) return Outcome::kNotTaken;
+    if (!ParseValue(Key{}, 1)) return invalid_utf8_ ? Outcome::kInvalidUTF8 : Outcome::kNotTaken;
+    return Outcome::kDone;
+  }
+
+  void Add(const Value& v, std::string_view key, size_t depth) {
+    Key k = key.data() == nullptr ? Key{} : ToArena(key);
+    switch (v.kind()) {
+      case Kind::kNull: Push(Kind::kNull, k); return;
+      case Kind::kBool: Push(Kind::kBool, k).span.a = v.as_bool() ? 1 : 0; return;
+      case Kind::kInt:
+      case Kind::kDouble: Push(Kind::kDouble, k).number = v.as_number(); return;
+      case Kind::kString: {
+        Key s = ToArena(v.as_string());
+        Document::Node& n = PushTag(Document::kArenaString, k);
+        n.span.a = s.offset;
+        n.span.b = s.length;
+        return;
+      }
+      case Kind::kArray: {
+        uint32_t index = Open(Kind::kArray, k);
+        for (const Value& e : v.as_array()) Add(e, {}, depth + 1);
+        Close(index, static_cast<uint32_t>(v.as_array().size()));
+        return;
+      }
+      case Kind::kObject: {
+        uint32_t index = Open(Kind::kObject, k);
+        size_t base = pending_.size();
+        for (const auto& [name, member] : v.as_object()) {
+          pending_.push_back(static_cast<uint32_t>(doc_.nodes_.size()));
+          Add(member, name, depth + 1);
+        }
+        FinishObject(index, base);  // already sorted and unique
+        return;
+      }
+    }
+  }
+
+ private:
+  struct Key {
+    uint32_t offset = 0;
+    uint32_t length = 0;
+    bool in_arena = false;
+  };
+
+  Key ToArena(std::string_view text) {
+    Key k{static_cast<uint32_t>(doc_.arena_.size()), static_cast<uint32_t>(text.size()), true};
+    doc_.arena_.append(text);
+    return k;
+  }
+
+  Document::Node& PushTag(uint32_t kind, Key key) {
+    Document::Node n{};
+    n.tag = kind | (key.in_arena ? Document::kKeyInArena : 0) | (key.length << Document::kKeyLengthShift);
+    n.key = key.offset;
+    doc_.nodes_.push_back(n);
+    return doc_.nodes_.back();
+  }
+  Document::Node& Push(Kind kind, Key key) { return PushTag(static_cast<uint32_t>(kind), key); }
+
+  uint32_t Open(Kind kind, Key key) {
+    Push(kind, key);
+    return static_cast<uint32_t>(doc_.nodes_.size() - 1);
+  }
+  void Close(uint32_t index, uint32_t count) {
+    doc_.nodes_[index].span.a = count;
+    doc_.nodes_[index].span.b = static_cast<uint32_t>(doc_.nodes_.size());
+  }
+
+  std::string_view KeyOf(uint32_t index) const {
+    const Document::Node& n = doc_.nodes_[index];
+    const std::string& where = (n.tag & Document::kKeyInArena) != 0 ? doc_.arena_ : doc_.text_;
+    return std::string_view(where).substr(n.key, n.tag >> Document::kKeyLengthShift);
+  }
+
+  // Sorts the members gathered since base by key, keeps the last of equal
+  // keys, and records the list.
+  void FinishObject(uint32_t index, size_t base) {
+    auto first = pending_.begin() + static_cast<std::ptrdiff_t>(base);
+    // Insertion sort: objects are small, and it is stable, so equal keys
+    // stay in document order.
+    for (auto it = first + 1; it < pending_.end(); ++it) {
+      uint32_t moving = *it;
+      std::string_view key = KeyOf(moving);
+      auto hole = it;
+      while (hole > first && KeyLess(key, KeyOf(*(hole - 1)))) {
+        *hole = *(hole - 1);
+        --hole;
+      }
+      *hole = moving;
+    }
+    auto& list = doc_.members_;
+    size_t count_at = list.size();
+    list.push_back(0);
+    for (auto it = first; it < pending_.end(); ++it) {
+      if (it + 1 < pending_.end() && KeyOf(*it) == KeyOf(*(it + 1))) continue;
+      list.push_back(*it);
+    }
+    list[count_at] = static_cast<uint32_t>(list.size() - count_at - 1);
+    doc_.nodes_[index].span.a = static_cast<uint32_t>(count_at);
+    doc_.nodes_[index].span.b = static_cast<uint32_t>(doc_.nodes_.size());
+    pending_.resize(base);
+  }
+
+  void SkipWhitespace() {
+    while (pos_ < text_.size() && IsWhitespace(text_[pos_])) ++pos_;
+  }
+
+  bool Consume(char c) {
+    SkipWhitespace();
+    if (pos_ == text_.size() || text_[pos_] != c) return false;
+    ++pos_;
+    return true;
+  }
+
+  bool ParseValue(Key key, size_t depth) {
+    SkipWhitespace();
+    if (pos_ == text_.size()) return false;
+    switch (text_[pos_]) {
+      case '{': return ParseObject(key, depth);
+      case '[': return ParseArray(key, depth);
+      case '"': {
+        Key s;
+        if (!ParseString(&s)) return false;
+        Document::Node& n = PushTag(s.in_arena ? Document::kArenaString : static_cast<uint32_t>(Kind::kString), key);
+        n.span.a = s.offset;
+        n.span.b = s.length;
+        return true;
+      }
+      case 't': return Literal("true") && (Push(Kind::kBool, key).span.a = 1, true);
+      case 'f': return Literal("false") && (Push(Kind::kBool, key).span.a = 0, true);
+      case 'n': return Literal("null") && (Push(Kind::kNull, key), true);
+      default: return ParseNumber(key);
+    }
+  }
+
+  bool Literal(std::string_view word) {
+    if (text_.compare(pos_, word.size(), word) != 0) return false;
+    pos_ += word.size();
+    return true;
+  }
+
+  bool ParseObject(Key key, size_t depth) {
+    if (depth > kMaxDepth) return false;
+    uint32_t index = Open(Kind::kObject, key);
+    size_t base = pending_.size();
+    ++pos_;
+    SkipWhitespace();
+    if (pos_ < text_.size() && text_[pos_] == '}') {
+      ++pos_;
+      FinishObject(index, base);
+      return true;
+    }
+    while (true) {
+      SkipWhitespace();
+      if (pos_ == text_.size() || text_[pos_] != '"') return false;
+      Key name;
+      if (!ParseString(&name) || name.length > kMaxKeyLength || !Consume(':')) return false;
+      pending_.push_back(static_cast<uint32_t>(doc_.nodes_.size()));
+      if (!ParseValue(name, depth + 1)) return false;
+      SkipWhitespace();
+      if (pos_ == text_.size()) return false;
+      char c = text_[pos_++];
+      if (c == '}') break;
+      if (c != ',') return false;
+    }
+    FinishObject(index, base);
+    return true;
+  }
+
+  bool ParseArray(Key key, size_t depth) {
+    if (depth > kMaxDepth) return false;
+    uint32_t index = Open(Kind::kArray, key);
+    ++pos_;
+    uint32_t count = 0;
+    SkipWhitespace();
+    if (pos_ < text_.size() && text_[pos_] == ']') {
+      ++pos_;
+      Close(index, 0);
+      return true;
+    }
+    while (true) {
+      if (!ParseValue(Key{}, depth + 1)) return false;
+      ++count;
+      SkipWhitespace();
+      if (pos_ == text_.size()) return false;
+      char c = text_[pos_++];
+      if (c == ']') break;
+      if (c != ',') return false;
+    }
+    Close(index, count);
+    return true;
+  }
+
+  // The string at pos_ (its opening quote): a view into the text when it
+  // has no escape, else unescaped into the arena.
+  bool ParseString(Key* out) {
+    size_t start = ++pos_;
+    while (true) {
+      while (pos_ < text_.size() && kPlain.plain[static_cast<unsigned char>(text_[pos_])]) ++pos_;
+      if (pos_ == text_.size()) return false;
+      auto c = static_cast<unsigned char>(text_[pos_]);
+      if (c == '"') break;
+      if (c == '\\') return ParseEscapedString(start, out);
+      if (c < 0x20 || !SkipMultiByte()) return false;
+    }
+    *out = Key{static_cast<uint32_t>(start), static_cast<uint32_t>(pos_ - start), false};
+    ++pos_;
+    return true;
+  }
+
+  // A valid UTF-8 sequence at pos_; false (and noted) for invalid bytes.
+  bool SkipMultiByte() {
+    size_t len = internal::ValidSequenceLength(text_, pos_);
+    if (len == 0) {
+      invalid_utf8_ = true;
+      return false;
+    }
+    pos_ += len;
+    return true;
+  }
+
+  bool ParseEscapedString(size_t start, Key* out) {
+    std::string& arena = doc_.arena_;
+    size_t offset = arena.size();
+    arena.append(text_, start, pos_ - start);
+    while (true) {
+      size_t run = pos_;
+      while (pos_ < text_.size() && kPlain.plain[static_cast<unsigned char>(text_[pos_])]) ++pos_;
+      arena.append(text_, run, pos_ - run);
+      if (pos_ == text_.size()) return false;
+      auto c = static_cast<unsigned char>(text_[pos_]);
+      if (c == '"') break;
+      if (c == '\\') {
+        if (!Unescape(&arena)) return false;
+        continue;
+      }
+      if (c < 0x20) return false;
+      size_t begin = pos_;
+      if (!SkipMultiByte()) return false;
+      arena.append(text_, begin, pos_ - begin);
+    }
+    ++pos_;
+    *out = Key{static_cast<uint32_t>(offset), static_cast<uint32_t>(arena.size() - offset), true};
+    return arena.size() <= kMaxText;
+  }
+
+  // The escape at pos_ (its backslash), appended unescaped.
+  bool Unescape(std::string* out) {
+    if (pos_ + 1 >= text_.size()) return false;
+    char c = text_[pos_ + 1];
+    pos_ += 2;
+    switch (c) {
+      case '"': *out += '"'; return true;
+      case '\\': *out += '\\'; return true;
+      case '/': *out += '/'; return true;
+      case 'b': *out += '\b'; return true;
+      case 'f': *out += '\f'; return true;
+      case 'n': *out += '\n'; return true;
+      case 'r': *out += '\r'; return true;
+      case 't': *out += '\t'; return true;
+      case 'u': break;
+      default: return false;
+    }
+    int unit = Hex4();
+    if (unit < 0 || (unit >= 0xDC00 && unit <= 0xDFFF)) return false;
+    char32_t cp = static_cast<char32_t>(unit);
+    if (unit >= 0xD800 && unit <= 0xDBFF) {
+      // A high surrogate must be followed by an escaped low one.
+      if (text_.compare(pos_, 2, "\\u") != 0) return false;
+      pos_ += 2;
+      int low = Hex4();
+      if (low < 0xDC00 || low > 0xDFFF) return false;
+      cp = 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) + (static_cast<char32_t>(low) - 0xDC00);
+    }
+    AppendUTF8(cp, out);
+    return true;
+  }
+
+  int Hex4() {
+    if (pos_ + 4 > text_.size()) return -1;
+    int value = 0;
+    for (int i = 0; i < 4; ++i) {
+      int digit = HexValue(text_[pos_ + i]);
+      if (digit < 0) return -1;
+      value = value * 16 + digit;
+    }
+    pos_ += 4;
+    return value;
+  }
+
+  static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+  size_t SkipDigits(size_t i) const {
+    while (i < text_.size() && IsDigit(text_[i])) ++i;
+    return i;
+  }
+
+  // JSON's number grammar exactly; the value as the nearest double. A number
+  // beyond double's range is left to Decode.
+  bool ParseNumber(Key key) {
+    size_t i = pos_;
+    if (i < text_.size() && text_[i] == '-') ++i;
+    if (i == text_.size() || !IsDigit(text_[i])) return false;
+    i = text_[i] == '0' ? i + 1 : SkipDigits(i);
+    if (i < text_.size() && text_[i] == '.') {
+      if (i + 1 == text_.size() || !IsDigit(text_[i + 1])) return false;
+      i = SkipDigits(i + 1);
+    }
+    if (i < text_.size() && (text_[i] == 'e' || text_[i] == 'E')) {
+      ++i;
+      if (i < text_.size() && (text_[i] == '+' || text_[i] == '-')) ++i;
+      if (i == text_.size() || !IsDigit(text_[i])) return false;
+      i = SkipDigits(i);
+    }
+    double d = 0;
+    const char* first = text_.data() + pos_;
+    auto [end, ec] = std::from_chars(first, text_.data() + i, d);
+    if (ec != std::errc() || end != text_.data() + i) return false;
+    Push(Kind::kDouble, key).number = d;
+    pos_ = i;
+    return true;
+  }
+
+  Document& doc_;
+  const std::string& text_;
+  size_t pos_ = 0;
+  bool invalid_utf8_ = false;
+  // Value indices of the members of the objects being read.
+  std::vector<uint32_t> pending_;
+};
+
+Result<Document> Document::DecodeFirst(std::string text) {
+  if (text.size() <= kMaxText) {
+    Document doc;
+    doc.text_ = std::move(text);
+    auto outcome = DocumentBuilder(doc).Parse();
+    if (outcome == DocumentBuilder::Outcome::kDone) return doc;
+    text = std::move(doc.text_);
+    if (outcome == DocumentBuilder::Outcome::kInvalidUTF8) {
+      // Decode's repair, before parsing again.
+      Document repaired;
+      repaired.text_ = internal::ReplaceInvalidUTF8(text);
+      if (DocumentBuilder(repaired).Parse() == DocumentBuilder::Outcome::kDone) return repaired;
+    }
+  }
+  auto value = json::DecodeFirst(text);
+  if (!value.ok()) return value.error();
+  return FromValue(*value);
+}
+
+Document Document::FromValue(const Value& v) {
+  Document doc;
+  DocumentBuilder(doc).Add(v, {}, 0);
+  return doc;
+}
+
+Document::Ref Document::root() const { return Ref(this, 0); }
+
+bool Document::Ref::as_bool() const { return node().span.a != 0; }
+
+size_t Document::Ref::size() const {
+  switch (kind()) {
+    case Kind::kArray: return node().span.a;
+    case Kind::kObject: return doc_->members_[node().span.a];
+    default: return 0;
+  }
+}
+
+uint32_t Document::Ref::next() const {
+  Kind k = kind();
+  return k == Kind::kArray || k == Kind::kObject ? node().span.b : index_ + 1;
+}
+
+Document::Ref Document::Ref::element(size_t i) const {
+  uint32_t at = index_ + 1;
+  for (size_t n = 0; n < i; ++n) at = Ref(doc_, at).next();
+  return Ref(doc_, at);
+}
+
+Document::Ref Document::Ref::find(std::string_view name) const {
+  if (!is_object()) return Ref();
+  size_t lo = 0, hi = size();
+  while (lo < hi) {
+    size_t mid = (lo + hi) / 2;
+    Ref m = member(mid);
+    int order = m.key().compare(name);
+    if (order == 0) return m;
+    if (order < 0) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  return Ref();
+}
+
+Value Document::Ref::ToValue() const {
+  switch (kind()) {
+    case Kind::kNull: return Value();
+    case Kind::kBool: return Value(as_bool());
+    case Kind::kInt:
+    case Kind::kDouble: return Value(as_double());
+    case Kind::kString: return Value(as_string());
+    case Kind::kArray: {
+      Array out;
+      out.reserve(size());
+      ForEachElement([&](Ref e) { out.push_back(e.ToValue()); });
+      return Value(std::move(out));
+    }
+    case Kind::kObject: {
+      Object out;
+      for (size_t i = 0, n = size(); i < n; ++i) {
+        Ref m = member(i);
+        out.emplace_hint(out.end(), std::string(m.key()), m.ToValue());
+      }
+      return Value(std::move(out));
+    }
+  }
+  return Value();
+}
+
+size_t Document::Ref::CopyCost() const {
+  switch (kind()) {
+    case Kind::kString: return 1 + as_string().size() / 64;
+    case Kind::kArray: {
+      size_t cost = 1;
+      ForEachElement([&](Ref e) { cost += e.CopyCost(); });
+      return cost;
+    }
+    case Kind::kObject: {
+      size_t cost = 1;
+      for (size_t i = 0, n = size(); i < n; ++i) {
+        Ref m = member(i);
+        cost += 1 + m.key().size() / 64 + m.CopyCost();
+      }
+      return cost;
+    }
+    default: return 1;
+  }
+}
+
+}  // namespace qelvo::json

@@ -1,0 +1,141 @@
+// A decoded answer kept compact: the text stays in one buffer (strings are
+// unescaped in place and read as views into it), and a tape of 16-byte
+// nodes, one per value, records the structure; objects list their members
+// sorted by key. Decoding a large answer this way costs a fraction of the
+// time and memory of a Value tree, and queries and printers read it by
+// reference. It decodes exactly what Decode does, to the same values.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pkg/base/error.h"
+#include "pkg/json/value.h"
+
+namespace qelvo::json {
+
+class Document {
+ public:
+  class Ref;
+
+  // The first JSON value of text, as DecodeFirst reads it (same values, same
+  // errors); text becomes the document's buffer.
+  static Result<Document> DecodeFirst(std::string text);
+  // A document holding v.
+  static Document FromValue(const Value& v);
+
+  Ref root() const;
+
+ private:
+  friend class DocumentBuilder;
+  friend class Ref;
+
+  // One value. A member of an object also carries its key: offset and
+  // length in text_.
+  struct Node {
+    // The node's own kind in the low 3 bits (Kind, or kArenaString for a
+    // string that had escapes and lives unescaped in arena_), then 1 when the
+    // key lives in arena_, then the key's length.
+    uint32_t tag;
+    uint32_t key;
+    union {
+      double number;
+      struct {
+        // string: offset in text_, length; bool: value, -; array: element
+        // count, index past its subtree; object: its list in members_,
+        // index past its subtree
+        uint32_t a;
+        uint32_t b;
+      } span;
+    };
+  };
+  static_assert(sizeof(Node) == 16);
+  // The layout of Node::tag.
+  static constexpr uint32_t kKindMask = 7;
+  static constexpr uint32_t kArenaString = 7;  // a kind no Value has
+  static constexpr uint32_t kKeyInArena = 8;
+  static constexpr uint32_t kKeyLengthShift = 4;
+
+  std::string text_;
+  // Strings and keys that had escapes, unescaped; the text itself is never
+  // changed, so a failed decoding can still be described from it.
+  std::string arena_;
+  std::vector<Node> nodes_;
+  // Per object: its member count, then the tape index of each member's value
+  // in key order (the last of duplicate keys only).
+  std::vector<uint32_t> members_;
+};
+
+// A value of a document: a node, or null for a member that is not there.
+class Document::Ref {
+ public:
+  Ref() = default;  // null
+
+  Kind kind() const {
+    if (doc_ == nullptr) return Kind::kNull;
+    uint32_t kind = node().tag & kKindMask;
+    return kind == kArenaString ? Kind::kString : static_cast<Kind>(kind);
+  }
+  bool is_null() const { return kind() == Kind::kNull; }
+  bool is_object() const { return kind() == Kind::kObject; }
+  bool is_array() const { return kind() == Kind::kArray; }
+  bool as_bool() const;
+  // Every number of a document is a double, as decoded answers are.
+  double as_double() const { return node().number; }
+  std::string_view as_string() const {
+    const Node& n = node();
+    const std::string& where = (n.tag & kKindMask) == kArenaString ? doc_->arena_ : doc_->text_;
+    return std::string_view(where.data() + n.span.a, n.span.b);
+  }
+  // Elements of an array or members of an object.
+  size_t size() const;
+  // Element i of an array (found by walking from the first).
+  Ref element(size_t i) const;
+  // The value after this element of an array.
+  Ref following() const { return Ref(doc_, next()); }
+  // Member i of an object in key order, its key.
+  Ref member(size_t i) const { return Ref(doc_, doc_->members_[node().span.a + 1 + i]); }
+  std::string_view key() const {
+    const Node& n = node();
+    const std::string& where = (n.tag & kKeyInArena) != 0 ? doc_->arena_ : doc_->text_;
+    return std::string_view(where.data() + n.key, n.tag >> kKeyLengthShift);
+  }
+  // Member of an object, or null when absent or not an object.
+  Ref find(std::string_view key) const;
+
+  // Calls fn(Ref) for each element of an array, in order.
+  template <typename Fn>
+  void ForEachElement(Fn&& fn) const;
+
+  // A Value with the same content.
+  Value ToValue() const;
+  // What query::CopyCost says of ToValue().
+  size_t CopyCost() const;
+
+  bool operator==(const Ref& other) const { return doc_ == other.doc_ && index_ == other.index_; }
+
+ private:
+  friend class Document;
+  Ref(const Document* doc, uint32_t index) : doc_(doc), index_(index) {}
+  const Node& node() const { return doc_->nodes_[index_]; }
+  // The index past this value's subtree.
+  uint32_t next() const;
+
+  const Document* doc_ = nullptr;
+  uint32_t index_ = 0;
+};
+
+template <typename Fn>
+void Document::Ref::ForEachElement(Fn&& fn) const {
+  uint32_t count = node().span.a;
+  uint32_t i = index_ + 1;
+  for (uint32_t n = 0; n < count; ++n) {
+    Ref e(doc_, i);
+    fn(e);
+    i = e.next();
+  }
+}
+
+}  // namespace qelvo::json

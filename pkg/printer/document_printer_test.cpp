@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "pkg/json/document.h"
+#include "pkg/json/json.h"
+#include "pkg/printer/printer.h"
+
+namespace qelvo::printer {
+namespace {
+
+struct Printed {
+  bool ok;
+  std::string text;
+};
+
+template <typename V>
+Printed Print(const std::string& format, const V& value) {
+  std::ostringstream out;
+  Status status = Printer(format, out).PrintValue(value);
+  return {status.ok(), out.str()};
+}
+
+// A document's value prints exactly as the Value it stands for.
+void ExpectSameAsValue(const std::string& text) {
+  auto doc = json::Document::DecodeFirst(text);
+  ASSERT_TRUE(doc.ok()) << text;
+  json::Value value = doc->root().ToValue();
+  for (const char* format : {"json", "table", ""}) {
+    Printed want = Print(format, value);
+    Printed got = Print(format, doc->root());
+    EXPECT_EQ(got.ok, want.ok) << format << " " << text;
+    EXPECT_EQ(got.text, want.text) << format << " " << text;
+  }
+}
+
+TEST(DocumentPrinter, PrintsWhatTheValuePrinterPrints) {
+  const char* texts[] = {
+      R"([{"name":"web-1","cpu":4,"memory":0.5,"big":1e6,"neg":-0,"on":true,"tags":{"env":"<prod>"}},
+          {"name":"数据库 & 备份","cpu":16,"zone":null},{"id":"only"},{}])",
+      R"([{"a":"x"},{"a":"longer value"},{"a":""}])",
+      R"([{"k":"tab\there"},{"k":"fine"}])",       // a tab splits the cell: left to the aligner
+      R"([{"k":"line\nbreak"},{"k":"x"}])",
+      R"([{"key\twith tab":1}])",
+      R"([{},{}])",
+      R"([{"b":1,"a":2},[1,2],"text"])",           // not all mappings: one VALUE column
+      R"([1,"two",null,[3],{"four":4}])",
+      R"([])", R"({})", R"({"z":1,"a":{"n":[1,2]},"m":"é"})",
+      R"({"returnObj":{"results":[{"x":1}]},"statusCode":800,"message":"<ok> & \u2028"})",
+      R"([{"wide":"中文字段","w":"ab"},{"wide":"x","w":"中"}])",
+  };
+  for (const char* text : texts) ExpectSameAsValue(text);
+}
+
+TEST(DocumentPrinter, PrintsLargeListsInChunks) {
+  std::string text = "[";
+  for (int i = 0; i < 30000; ++i) {
+    if (i > 0) text += ',';
+    text += "{\"name\":\"item-" + std::to_string(i) + "\",\"size\":" + std::to_string(i * 1.5) +
+            (i % 3 == 0 ? ",\"extra\":\"<x>\"" : "") + "}";
+  }
+  text += "]";
+  ExpectSameAsValue(text);
+}
+
+// A stream buffer whose every write fails, like a closed pipe.
+class FailingBuffer : public std::streambuf {
+ protected:
+  int_type overflow(int_type) override { return traits_type::eof(); }
+  std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
+};
+
+TEST(DocumentPrinter, ReportsAFailedWrite) {
+  auto doc = json::Document::DecodeFirst(R"([{"a":1},{"a":2}])");
+  ASSERT_TRUE(doc.ok());
+  for (const char* format : {"json", "table"}) {
+    FailingBuffer buffer;
+    std::ostream broken(&buffer);
+    json::Value value = doc->root().ToValue();
+    Status want = Printer(format, broken).PrintValue(value);
+    std::ostream broken_again(&buffer);
+    Status got = Printer(format, broken_again).PrintValue(doc->root());
+    ASSERT_FALSE(got.ok()) << format;
+    ASSERT_FALSE(want.ok()) << format;
+    EXPECT_EQ(got.error().message(), want.error().message()) << format;
+  }
+}
+
+}  // namespace
+}  // namespace qelvo::printer
