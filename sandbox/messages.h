@@ -139,6 +139,9 @@ inline std::string DuplicateKeyFault(std::string_view access_key) {
 inline std::string CannotCreateDir(std::string_view dir, std::string_view cause) {
   return "cannot create state directory " + S(dir) + ": " + S(cause);
 }
+inline std::string CannotRestrictDir(std::string_view dir, std::string_view cause) {
+  return "cannot make state directory " + S(dir) + " private (0700): " + S(cause);
+}
 inline std::string CannotWrite(std::string_view path, std::string_view cause) {
   return "cannot write " + S(path) + ": " + S(cause);
 }
