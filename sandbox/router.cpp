@@ -89,12 +89,22 @@ bool Router::SetAnswer(std::string_view product, std::string_view action, std::s
     for (auto& [path, methods] : paths) {
       for (auto& [method, route] : methods) {
         if (route.product != product || route.action != action) continue;
-        route.example = std::move(answer);
+        route.fixed_answer = std::move(answer);
         return true;
       }
     }
   }
   return false;
+}
+
+std::vector<const Route*> Router::Routes() const {
+  std::vector<const Route*> routes;
+  for (const auto& [_, paths] : routes_) {
+    for (const auto& [__, methods] : paths) {
+      for (const auto& [___, route] : methods) routes.push_back(&route);
+    }
+  }
+  return routes;
 }
 
 Result<std::string> ServiceOfHost(std::string_view host) {

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,8 @@ struct Route {
   std::vector<std::string> required_query;  // top-level query parameters
   std::vector<std::string> required_body;   // top-level body members
   std::string example;  // the response example when it is a JSON object, else ""
+  // Given by --answer-file: served as it is, before the emulator or example.
+  std::optional<std::string> fixed_answer;
 };
 
 class Router {
@@ -41,9 +44,12 @@ class Router {
   // Every service code of the catalogue, sorted.
   std::vector<std::string> ServiceCodes() const;
 
-  // Makes answer the example of product's action; false when there is no
-  // such action.
+  // Makes answer the fixed answer of product's action; false when there is
+  // no such action.
   bool SetAnswer(std::string_view product, std::string_view action, std::string answer);
+
+  // Every route, by service, path and method.
+  std::vector<const Route*> Routes() const;
 
  private:
   // service -> path -> method -> route. With two products on one service,

@@ -1,0 +1,109 @@
+#include "sandbox/emulator.h"
+
+#include <gtest/gtest.h>
+
+#include "sandbox/reply.h"
+#include "sandbox/test_kinds.h"
+
+namespace qelvo::sandbox {
+namespace {
+
+using nlohmann::json;
+
+class EmulatorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto router = Router::Build(testing::KindsCatalogue(), [](const std::string&) {});
+    ASSERT_TRUE(router.ok());
+    router_ = std::make_unique<Router>(std::move(*router));
+    auto emulator = Emulator::Open(Kinds::Discover(*router_), {std::chrono::milliseconds(0), {}});
+    ASSERT_TRUE(emulator.ok());
+    emulator_ = std::move(*emulator);
+  }
+
+  const Route& RouteOf(const char* method, const char* path) {
+    return **router_->Find("net", method, path);
+  }
+
+  // The answer as JSON; null when the emulator leaves the action alone.
+  json Answer(const char* method, const char* path, const QueryPairs& query, const json& body = nullptr) {
+    auto answer = emulator_->Answer(RouteOf(method, path), query, body, "req-1");
+    if (!answer) return nullptr;
+    EXPECT_TRUE(answer->ok()) << answer->error().message();
+    return answer->ok() ? json::parse(**answer) : json();
+  }
+
+  std::unique_ptr<Router> router_;
+  std::unique_ptr<Emulator> emulator_;
+};
+
+TEST_F(EmulatorTest, ListPagesAndCounts) {
+  ASSERT_TRUE(emulator_->store().Seed(12).ok());
+  struct Case {
+    QueryPairs query;
+    size_t current, total_page;
+  };
+  const Case cases[] = {
+      {{}, 10, 2},
+      {{{"pageNo", "2"}}, 2, 2},
+      {{{"pageNo", "3"}}, 0, 2},
+      {{{"pageNo", "18446744073709551615"}}, 0, 2},  // no wrap-around
+      {{{"pageNo", "0"}}, 10, 2},                    // not positive: the default
+      {{{"pageSize", "abc"}}, 10, 2},
+      {{{"pageSize", "-5"}}, 10, 2},
+      {{{"pageSize", "5"}, {"pageNo", "3"}}, 2, 3},
+      {{{"pageSize", "51"}}, 12, 1},
+  };
+  for (const Case& c : cases) {
+    json got = Answer("GET", "/vpc/list", c.query);
+    EXPECT_EQ(got["returnObj"]["results"].size(), c.current) << ::testing::PrintToString(c.query);
+    EXPECT_EQ(got["returnObj"]["currentCount"], c.current);
+    EXPECT_EQ(got["returnObj"]["totalCount"], 12);
+    EXPECT_EQ(got["returnObj"]["totalPage"], c.total_page);
+    EXPECT_EQ(got["statusCode"], 800);  // the example's envelope
+  }
+}
+
+TEST_F(EmulatorTest, ListFiltersOnMembersThatNameItemMembers) {
+  json a = Answer("POST", "/vpc/create", {}, {{"name", "a"}});
+  Answer("POST", "/vpc/create", {{"name", "b"}});
+  std::string id = a["returnObj"]["vpcID"];
+  auto names = [&](const QueryPairs& query) {
+    std::vector<std::string> got;
+    json listed = Answer("GET", "/vpc/list", query);
+    for (const auto& item : listed["returnObj"]["results"]) got.push_back(item["name"]);
+    return got;
+  };
+  EXPECT_EQ(names({{"vpcID", id}}), std::vector<std::string>{"a"});
+  EXPECT_EQ(names({{"name", "b"}}), std::vector<std::string>{"b"});
+  EXPECT_EQ(names({{"status", "running"}, {"regionID", "r1"}}), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(names({{"status", "creating"}}), std::vector<std::string>{});
+}
+
+TEST_F(EmulatorTest, CreateKeepsItsOwnIdStatusAndTime) {
+  json created = Answer("POST", "/vpc/create", {},
+                        {{"vpcID", "vpc-mine"}, {"status", "broken"}, {"createTime", "never"}, {"name", "web"},
+                         {"colour", "blue"}});
+  std::string id = created["returnObj"]["vpcID"];
+  EXPECT_NE(id, "vpc-mine");
+  EXPECT_EQ(created["returnObj"], (json{{"vpcID", id}}));
+  EXPECT_EQ(created["requestId"], "req-1");
+  json shown = Answer("GET", "/vpc/show", {{"vpcID", id}});
+  EXPECT_EQ(shown["returnObj"]["status"], "running");
+  EXPECT_NE(shown["returnObj"]["createTime"], "never");
+  EXPECT_EQ(shown["returnObj"]["name"], "web");
+  EXPECT_FALSE(shown["returnObj"].contains("colour"));  // the template has no such member
+}
+
+TEST_F(EmulatorTest, ActionsOutsideKindsOrWithoutAnIdAreLeftAlone) {
+  EXPECT_TRUE(Answer("POST", "/vpc/reboot", {{"vpcID", "vpc-1"}}).is_null());
+  EXPECT_TRUE(Answer("GET", "/subnet/list", {}).is_null());
+  EXPECT_TRUE(Answer("GET", "/vpc/show", {{"name", "x"}}).is_null());
+  auto missing = emulator_->Answer(RouteOf("GET", "/vpc/show"), {{"vpcID", "vpc-none"}}, nullptr, "req-1");
+  ASSERT_TRUE(missing.has_value());
+  ASSERT_FALSE(missing->ok());
+  EXPECT_EQ(missing->error().As<Rejection>()->status, 404);
+}
+
+}  // namespace
+}  // namespace qelvo::sandbox
