@@ -3,9 +3,12 @@
 #include <chrono>
 #include <set>
 
+#include "cmd/dry_run.h"
 #include "cmd/messages.h"
 #include "cmd/root.h"
 #include "cmd/telemetry_init.h"
+#include "cmd/workflow.h"
+#include "cmd/workflow_flags.h"
 #include "pkg/core/client.h"
 #include "pkg/core/hook.h"
 #include "pkg/printer/printer.h"
@@ -35,6 +38,7 @@ Status runWithSettings(cli::Command& command, const ProductSummary& product,
   const ActionSummary* doc = action.DocParsed ? &action : nullptr;
   auto params = getAPIParams(command, doc, Globals().body);
   if (!params.ok()) return params.error();
+  if (workflowRequested(command, action)) return runWorkflow(command, product, action, settings, *params);
   auto answer = executeWithCore(action.Method, action.Path, product.Code, action.Name, settings,
                                 *params, doc, action.Endpoint, CurrentRecorder());
   if (!answer.ok()) return answer.error();
@@ -68,6 +72,7 @@ Result<json::Object> executeWithCore(std::string_view method, std::string_view p
   auto log_hook = core::NewHTTPLogHook(std::move(recorder), std::string(product), std::string(action));
   core::Config options;
   options.Hooks = {std::make_shared<core::MetricHttpHook>(kVersion), log_hook};
+  options.Transport = callTransport();  // none, unless a dry run catches the request
   core::Client client = core::New(options);
   client.RegisterEndpoint(core::Endpoint{std::string(product), core::EndpointBaseURL(endpoint)});
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "cmd/file_param.h"
 #include "cmd/messages.h"
 #include "cmd/param_types.h"
 #include "pkg/base/strings.h"
@@ -31,23 +32,22 @@ Result<TypedValue> Present(Result<T> read, const ParamSummary& param, ParamKind 
 
 Result<TypedValue> DecodeComplex(const std::string& text, const ParamSummary& param) {
   if (text.empty()) return TypedValue{};
-  auto value = json::Decode(text);
-  if (!value.ok()) {
-    return Error::Wrap(Fill(msg::kParamJSONError, {Quote(param.Name)}) + value.error().message(),
-                       value.error());
-  }
+  auto value = decodeFlagJSON(text, std::cin, [&param](const Error& cause) {
+    return Error::Wrap(Fill(msg::kParamJSONError, {Quote(param.Name)}) + cause.message(), cause);
+  });
+  if (!value.ok()) return value.error();
   return TypedValue{std::move(*value), true};
 }
 
 Status AddBody(std::string_view body, ParamMap& params) {
   if (body.empty()) return Status();
-  auto value = json::Decode(body);
-  if (!value.ok()) {
-    return Error::Wrap(msg::kBodyJSONError + value.error().message(), value.error());
-  }
+  auto value = decodeFlagJSON(body, std::cin, [](const Error& cause) {
+    return Error::Wrap(msg::kBodyJSONError + cause.message(), cause);
+  });
+  if (!value.ok()) return value.error();
   if (value->is_null()) return Status();
   if (!value->is_object()) {
-    return Error(std::string(msg::kBodyJSONError) + msg::kBodyNotObject);
+    return Error(msg::kBodyJSONError + fileLabel(body) + msg::kBodyNotObject);
   }
   for (auto& [name, member] : value->as_object()) params[name] = std::move(member);
   return Status();

@@ -5,6 +5,7 @@
 #include "cmd/completion.h"
 #include "cmd/configure_command.h"
 #include "cmd/console.h"
+#include "cmd/exit_status.h"
 #include "cmd/messages.h"
 #include "cmd/prerun.h"
 #include "cmd/telemetry_init.h"
@@ -91,7 +92,7 @@ int Execute(const Catalogue& catalogue, std::vector<std::string> args, std::ostr
   Status st = root->Execute(std::move(args));
   if (st.ok()) return 0;
   err << Fill(msg::kErrorLine, {st.error().message()});
-  return 1;
+  return ExitCodeOf(st.error());
 }
 
 }  // namespace qelvo::cmd
