@@ -24,7 +24,7 @@ int Number(std::string_view s) {
 
 }  // namespace
 
-std::optional<TimePoint> ParseGwxDate(std::string_view text) {
+std::optional<std::chrono::sys_seconds> ParseGwxDate(std::string_view text) {
   if (text.size() != 16 || text[8] != 'T' || text[15] != 'Z' || !AllDigits(text.substr(0, 8)) ||
       !AllDigits(text.substr(9, 6))) {
     return std::nullopt;
@@ -70,7 +70,10 @@ Result<std::string> Authenticate(const HttpRequest& request, std::string_view ca
     return Reject(403, "SignatureMismatch", msg::SignatureMismatch(auth->access_key),
                   {{"stringToSign", to_sign}});
   }
-  if (*when > now + kDateTolerance || *when < now - kDateTolerance) {
+  // Compared in seconds: a date of a far year must not overflow the clock's
+  // finer unit.
+  auto now_seconds = std::chrono::floor<std::chrono::seconds>(now);
+  if (*when > now_seconds + kDateTolerance || *when < now_seconds - kDateTolerance) {
     return Reject(403, "StaleDate", msg::StaleDate(date, FormatGwxDate(now), kDateTolerance.count()));
   }
   return std::move(auth->access_key);

@@ -24,7 +24,8 @@ using TimePoint = std::chrono::system_clock::time_point;
 inline constexpr std::chrono::minutes kDateTolerance{15};
 
 // "20240102T030405Z" in UTC; nullopt for any other shape or an impossible date.
-std::optional<TimePoint> ParseGwxDate(std::string_view text);
+// In whole seconds, which hold every four-digit year (a TimePoint ends in 2262).
+std::optional<std::chrono::sys_seconds> ParseGwxDate(std::string_view text);
 std::string FormatGwxDate(TimePoint t);
 
 // The access key of an authentic request, or an Error with a Rejection: 401

@@ -33,11 +33,13 @@ bool WriteAll(int fd, const std::string& content) {
 
 Status EnsureDir(const std::filesystem::path& dir) {
   std::error_code ec;
-  if (std::filesystem::is_directory(dir, ec)) return Status::Ok();
-  std::filesystem::create_directories(dir, ec);
-  if (ec) return Error(msg::CannotCreateDir(dir.string(), ec.message()));
+  if (!std::filesystem::is_directory(dir, ec)) {
+    std::filesystem::create_directories(dir, ec);
+    if (ec) return Error(msg::CannotCreateDir(dir.string(), ec.message()));
+  }
+  // Also when it was there before: it holds private keys.
   std::filesystem::permissions(dir, std::filesystem::perms::owner_all, ec);
-  if (ec) return Error(msg::CannotCreateDir(dir.string(), ec.message()));
+  if (ec) return Error(msg::CannotRestrictDir(dir.string(), ec.message()));
   return Status::Ok();
 }
 

@@ -14,7 +14,7 @@ namespace qelvo::sandbox {
 inline constexpr mode_t kSecretMode = 0600;
 inline constexpr mode_t kPublicMode = 0644;
 
-// Creates dir (and its parents) when missing; a new directory gets 0700.
+// Creates dir (and its parents) when missing; dir, new or not, ends with 0700.
 Status EnsureDir(const std::filesystem::path& dir);
 
 // Replaces path with content; the file ends with exactly mode.

@@ -80,11 +80,13 @@ Status CheckRequired(const Route& route, const QueryPairs& query, const nlohmann
 
 }  // namespace
 
-Gateway::Gateway(Router router, Credentials credentials, KeyFaults faults, Clock clock)
+Gateway::Gateway(Router router, Credentials credentials, KeyFaults faults, Clock clock,
+                 std::shared_ptr<const Emulator> emulator)
     : router_(std::move(router)),
       credentials_(std::move(credentials)),
       faults_(std::move(faults)),
-      clock_(std::move(clock)) {}
+      clock_(std::move(clock)),
+      emulator_(std::move(emulator)) {}
 
 Reply Gateway::Handle(const HttpRequest& request) const {
   std::string request_id = RequestIdOf(request);
@@ -134,6 +136,12 @@ Result<Reply> Gateway::Serve(const HttpRequest& request, std::string_view path, 
   if (Status s = CheckRequired(**route, query, *body); !s) return s.error();
 
   const Route& r = **route;
+  if (emulator_) {
+    if (auto answer = emulator_->Answer(r, query, *body, request_id)) {
+      if (!*answer) return answer->error();
+      return SuccessReply(std::move(**answer), request_id, r.product + " " + r.action);
+    }
+  }
   std::string answer = r.example.empty() ? DefaultSuccessBody(request_id) : r.example;
   return SuccessReply(std::move(answer), request_id, r.product + " " + r.action);
 }

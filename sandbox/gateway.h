@@ -7,8 +7,10 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include "sandbox/auth.h"
+#include "sandbox/emulator.h"
 #include "sandbox/fault.h"
 #include "sandbox/http.h"
 #include "sandbox/query.h"
@@ -20,10 +22,13 @@ class Gateway {
  public:
   using Clock = std::function<TimePoint()>;
 
+  // Without an emulator every action answers its response example.
   Gateway(Router router, Credentials credentials, KeyFaults faults = {},
-          Clock clock = std::chrono::system_clock::now);
+          Clock clock = std::chrono::system_clock::now,
+          std::shared_ptr<const Emulator> emulator = nullptr);
 
-  // Thread-safe: the gateway holds no state that a request changes.
+  // Thread-safe: the only state a request changes is the emulator's, which
+  // has its own lock.
   Reply Handle(const HttpRequest& request) const;
 
  private:
@@ -37,6 +42,7 @@ class Gateway {
   Credentials credentials_;
   KeyFaults faults_;
   Clock clock_;
+  std::shared_ptr<const Emulator> emulator_;
 };
 
 }  // namespace qelvo::sandbox

@@ -10,6 +10,7 @@
 #include "pkg/catalogue/fs.h"
 #include "sandbox/certs.h"
 #include "sandbox/credentials.h"
+#include "sandbox/emulator.h"
 #include "sandbox/gateway.h"
 #include "sandbox/messages.h"
 #include "sandbox/options.h"
@@ -57,10 +58,32 @@ Result<Credentials> AcceptedKeys(const Options& options, const std::filesystem::
   return credentials;
 }
 
+int ListKinds(const Router& router) {
+  Kinds kinds = Kinds::Discover(router);
+  for (const Kind& kind : kinds.All()) {
+    std::cout << msg::KindLine(kind.product, kind.name, kind.id_field) << "\n";
+  }
+  std::cout << std::flush;
+  return 0;
+}
+
+// Null when the sandbox is to answer every action with its example.
+Result<std::shared_ptr<const Emulator>> OpenEmulator(const Options& options, const Router& router) {
+  if (options.stateless) return std::shared_ptr<const Emulator>();
+  StoreSettings settings;
+  settings.settle = options.settle.value_or(settings.settle);
+  if (!options.state_file.empty()) settings.file = std::filesystem::absolute(options.state_file);
+  auto emulator = Emulator::Open(Kinds::Discover(router), settings);
+  if (!emulator) return emulator.error();
+  if (Status s = (*emulator)->store().Seed(options.seed.value_or(0)); !s) return s.error();
+  return std::shared_ptr<const Emulator>(std::move(*emulator));
+}
+
 int Run(const Options& options) {
   auto router = Router::Build(catalogue::Embedded(),
                               [](const std::string& line) { std::cerr << line << "\n"; });
   if (!router) return Fail(router.error());
+  if (options.list_kinds) return ListKinds(*router);
   std::filesystem::path dir = std::filesystem::absolute(options.state_dir);
   auto certs = EnsureCertificates(dir, HostNames(*router));
   if (!certs) return Fail(certs.error());
@@ -68,8 +91,12 @@ int Run(const Options& options) {
   auto credentials = AcceptedKeys(options, dir, key_lines);
   if (!credentials) return Fail(credentials.error());
 
-  auto gateway =
-      std::make_shared<const Gateway>(std::move(*router), std::move(*credentials), options.faults);
+  auto emulator = OpenEmulator(options, *router);
+  if (!emulator) return Fail(emulator.error());
+
+  auto gateway = std::make_shared<const Gateway>(std::move(*router), std::move(*credentials),
+                                                 options.faults, std::chrono::system_clock::now,
+                                                 std::move(*emulator));
   auto server = Server::New(*certs, gateway, std::cerr);
   if (!server) return Fail(server.error());
   auto port = (*server)->Bind(options.port);

@@ -62,6 +62,19 @@ inline std::string MissingParameters(std::string_view names) {
 }
 inline constexpr std::string_view kSuccess = "success";
 
+// --- Stateful emulation ----------------------------------------------------------
+inline std::string ItemNotFound(std::string_view kind, std::string_view id_field, std::string_view id) {
+  return "no " + S(kind) + " with " + S(id_field) + " " + Quote(id);
+}
+inline std::string BadStateFile(std::string_view path, std::string_view cause) {
+  return "cannot load state file " + S(path) + ": " + S(cause);
+}
+inline constexpr std::string_view kStateFileShape =
+    "not a state file of qelvo-sandbox: want {\"items\":{\"<product> <Kind>\":[{\"item\":{...},\"phase\":...}]}}";
+inline std::string KindLine(std::string_view product, std::string_view kind, std::string_view id_field) {
+  return S(product) + " " + S(kind) + " " + S(id_field);
+}
+
 // --- Fault injection -------------------------------------------------------------
 inline std::string UnknownFault(std::string_view value) {
   return "unknown X-Qelvo-Sandbox-Fault value " + Quote(value) +
@@ -79,6 +92,7 @@ inline constexpr std::string_view kNonJsonBody =
 // --- Start-up -----------------------------------------------------------------
 inline constexpr std::string_view kUsage =
     "usage: qelvo-sandbox --state-dir DIR [--port N] [--credential AK:SK ...] [--fault AK=VALUE ...]\n"
+    "                     [--settle SECONDS] [--state-file FILE] [--seed N] [--list-kinds | --stateless]\n"
     "\n"
     "A local stand-in for the Qelvo API gateway, serving HTTPS on 127.0.0.1.\n"
     "  --state-dir DIR        keeps the CA, the server certificate and the demo key pair\n"
@@ -87,13 +101,28 @@ inline constexpr std::string_view kUsage =
     "                         is created in DIR and printed\n"
     "  --fault AK=VALUE       answer every authentic request signed with access key AK\n"
     "                         with a fault (repeatable; AK must come with --credential):\n"
-    "                         a status from 400 to 599, delay=MS, drop, nonjson or empty\n";
+    "                         a status from 400 to 599, delay=MS, drop, nonjson or empty\n"
+    "\n"
+    "Resources of the catalogue's kinds are created, listed, changed and deleted:\n"
+    "  --settle SECONDS       delay of the creating and deleting states (default 2; 0: at once)\n"
+    "  --state-file FILE      keep the items in FILE (JSON), read at start\n"
+    "  --seed N               start with N items of every kind (when there are none)\n"
+    "  --list-kinds           print the kinds, one \"<product> <Kind> <idField>\" a line, and exit\n"
+    "  --stateless            answer every action with its response example instead\n";
 inline std::string BadArgument(std::string_view arg) { return "bad argument " + Quote(arg); }
 inline std::string MissingValue(std::string_view flag) { return "flag " + S(flag) + " needs a value"; }
 inline constexpr std::string_view kMissingStateDir = "--state-dir is required";
 inline std::string BadPort(std::string_view value) {
   return "bad port " + Quote(value) + ": want 0 to 65535";
 }
+inline std::string BadSettle(std::string_view value) {
+  return "bad --settle " + Quote(value) + ": want seconds from 0 to 86400";
+}
+inline std::string BadSeed(std::string_view value) {
+  return "bad --seed " + Quote(value) + ": want a count from 0 to 10000";
+}
+inline constexpr std::string_view kStatelessWithState =
+    "--stateless keeps no items: it cannot be combined with --settle, --state-file or --seed";
 inline std::string MalformedCredential(std::string_view value) {
   return "malformed key pair " + Quote(value) + ": want AK:SK, both not empty";
 }
@@ -109,6 +138,9 @@ inline std::string DuplicateKeyFault(std::string_view access_key) {
 }
 inline std::string CannotCreateDir(std::string_view dir, std::string_view cause) {
   return "cannot create state directory " + S(dir) + ": " + S(cause);
+}
+inline std::string CannotRestrictDir(std::string_view dir, std::string_view cause) {
+  return "cannot make state directory " + S(dir) + " private (0700): " + S(cause);
 }
 inline std::string CannotWrite(std::string_view path, std::string_view cause) {
   return "cannot write " + S(path) + ": " + S(cause);

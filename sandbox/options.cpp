@@ -28,6 +28,30 @@ Status CheckFaultKeys(const Options& options) {
   return Status::Ok();
 }
 
+bool IsEmulatorFlag(std::string_view flag) {
+  return flag == "--settle" || flag == "--state-file" || flag == "--seed";
+}
+
+Status ParseEmulatorFlag(std::string_view flag, std::string_view value, Options& options) {
+  const char* end = value.data() + value.size();
+  if (flag == "--settle") {
+    double seconds = -1;
+    auto [stop, ec] = std::from_chars(value.data(), end, seconds);
+    if (ec != std::errc() || stop != end || !(seconds >= 0 && seconds <= 86400)) {
+      return Error(msg::BadSettle(value));
+    }
+    options.settle = std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
+  } else if (flag == "--seed") {
+    size_t count = 0;
+    auto [stop, ec] = std::from_chars(value.data(), end, count);
+    if (ec != std::errc() || stop != end || count > 10000) return Error(msg::BadSeed(value));
+    options.seed = count;
+  } else {
+    options.state_file = value;
+  }
+  return Status::Ok();
+}
+
 bool ShellSafe(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
          std::string_view("-_./:=@%+,").find(c) != std::string_view::npos;
@@ -43,8 +67,13 @@ Result<Options> ParseOptions(const std::vector<std::string_view>& args) {
       options.help = true;
       continue;
     }
+    if (arg == "--stateless" || arg == "--list-kinds") {
+      (arg == "--stateless" ? options.stateless : options.list_kinds) = true;
+      continue;
+    }
     std::string_view flag = arg.substr(0, arg.find('='));
-    if (flag != "--port" && flag != "--state-dir" && flag != "--credential" && flag != "--fault") {
+    if (flag != "--port" && flag != "--state-dir" && flag != "--credential" && flag != "--fault" &&
+        !IsEmulatorFlag(flag)) {
       return Error(msg::BadArgument(arg));
     }
     std::string_view value;
@@ -61,6 +90,8 @@ Result<Options> ParseOptions(const std::vector<std::string_view>& args) {
       options.port = *port;
     } else if (flag == "--state-dir") {
       options.state_dir = value;
+    } else if (IsEmulatorFlag(flag)) {
+      if (Status s = ParseEmulatorFlag(flag, value, options); !s) return s.error();
     } else if (flag == "--fault") {
       auto fault = ParseKeyFault(value);
       if (!fault) return fault.error();
@@ -76,6 +107,9 @@ Result<Options> ParseOptions(const std::vector<std::string_view>& args) {
   if (options.help) return options;
   if (options.state_dir.empty()) return Error(std::string(msg::kMissingStateDir));
   if (Status s = CheckFaultKeys(options); !s) return s.error();
+  if (options.stateless && (options.settle || options.seed || !options.state_file.empty())) {
+    return Error(std::string(msg::kStatelessWithState));
+  }
   return options;
 }
 

@@ -1,6 +1,8 @@
 // The command line of qelvo-sandbox and the shell lines it prints.
 #pragma once
 
+#include <chrono>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,11 +19,20 @@ struct Options {
   std::vector<KeyPair> credentials;  // empty: use the demo pair
   KeyFaults faults;                  // each key is one of credentials
   bool help = false;
+
+  // The stateful emulator; stateless answers every action with its example.
+  bool stateless = false;
+  bool list_kinds = false;
+  std::optional<std::chrono::milliseconds> settle;  // unset: 2 s
+  std::string state_file;                           // empty: in memory only
+  std::optional<size_t> seed;
 };
 
 // Flags: --port N, --state-dir DIR, --credential AK:SK (repeatable),
 // --fault AK=VALUE (repeatable, one per key, AK given by --credential),
-// --help; "--flag=value" works too.
+// --help, and for the emulator --stateless, --list-kinds, --settle SECONDS
+// (0 to 86400, decimals allowed), --state-file FILE, --seed N (0 to 10000);
+// "--flag=value" works too.
 Result<Options> ParseOptions(const std::vector<std::string_view>& args);
 
 // text as one word for a POSIX shell: unchanged when it holds only safe

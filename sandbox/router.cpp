@@ -84,6 +84,16 @@ std::vector<std::string> Router::ServiceCodes() const {
   return codes;
 }
 
+std::vector<const Route*> Router::Routes() const {
+  std::vector<const Route*> routes;
+  for (const auto& [_, paths] : routes_) {
+    for (const auto& [__, methods] : paths) {
+      for (const auto& [___, route] : methods) routes.push_back(&route);
+    }
+  }
+  return routes;
+}
+
 Result<std::string> ServiceOfHost(std::string_view host) {
   size_t infix = host.find(kGlobalInfix);
   if (infix == 0 || infix == std::string_view::npos) {

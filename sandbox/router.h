@@ -41,6 +41,9 @@ class Router {
   // Every service code of the catalogue, sorted.
   std::vector<std::string> ServiceCodes() const;
 
+  // Every route, by service, path and method.
+  std::vector<const Route*> Routes() const;
+
  private:
   // service -> path -> method -> route. With two products on one service,
   // the first product (by code) keeps a method and path they share.

@@ -18,6 +18,21 @@ constexpr const char* kLoopback = "127.0.0.1";
 // A larger body is refused (413) instead of being held in memory.
 constexpr size_t kMaxBody = 16 << 20;
 
+// A connection holds a worker while it handshakes, sends its request or sits
+// idle between requests, so each of these ends after a time limit (the
+// library's read limit also bounds the TLS handshake), and there are workers
+// enough that a few dozen silent connections leave the others served.
+constexpr time_t kReadLimitSeconds = 5;
+constexpr time_t kIdleLimitSeconds = 5;
+constexpr size_t kWorkers = 64;
+
+// SO_REUSEADDR only: the library's default SO_REUSEPORT would let a second
+// sandbox share a port that a running one holds.
+void ExclusivePort(socket_t sock) {
+  int yes = 1;
+  setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+}
+
 // The library reads a request body only for POST, PUT, PATCH and DELETE, and
 // then waits for the peer to close when there is no Content-Length; but a
 // request without Content-Length or Transfer-Encoding has no body, and GET
@@ -129,6 +144,11 @@ Result<std::unique_ptr<Server>> Server::New(const CertFiles& certs,
   // Answers are small and written in pieces: without this, Nagle's algorithm
   // meets the client's delayed acknowledgement and every answer waits ~40 ms.
   p->https.set_tcp_nodelay(true);
+  p->https.set_socket_options(ExclusivePort);
+  p->https.set_read_timeout(kReadLimitSeconds, 0);
+  p->https.set_write_timeout(kReadLimitSeconds, 0);
+  p->https.set_keep_alive_timeout(kIdleLimitSeconds);
+  p->https.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
   p->https.set_pre_routing_handler(
       [p](const httplib::Request& req, httplib::Response& res) { return p->PreRoute(req, res); });
   p->https.Post(".*", [p](const httplib::Request& req, httplib::Response& res) {

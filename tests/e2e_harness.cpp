@@ -182,6 +182,14 @@ std::vector<std::string> SplitLines(const std::string& text) {
 std::unique_ptr<Sandbox> Sandbox::Start(const std::string& program,
                                         const std::vector<std::string>& credentials,
                                         const std::vector<std::string>& faults, std::string& error) {
+  return Start(program, credentials, faults, {"--stateless"}, error);
+}
+
+std::unique_ptr<Sandbox> Sandbox::Start(const std::string& program,
+                                        const std::vector<std::string>& credentials,
+                                        const std::vector<std::string>& faults,
+                                        const std::vector<std::string>& extra_args,
+                                        std::string& error) {
   std::unique_ptr<Sandbox> sandbox(new Sandbox());
   sandbox->log_path_ = sandbox->state_.path() / "requests.log";
   std::vector<std::string> args{"--port", "0", "--state-dir", sandbox->state_.path() / "state"};
@@ -193,6 +201,7 @@ std::unique_ptr<Sandbox> Sandbox::Start(const std::string& program,
     args.push_back("--fault");
     args.push_back(fault);
   }
+  args.insert(args.end(), extra_args.begin(), extra_args.end());
   Env env;
   if (const char* path = std::getenv("PATH")) env["PATH"] = path;
 

@@ -57,6 +57,13 @@ class Sandbox {
   static std::unique_ptr<Sandbox> Start(const std::string& program,
                                         const std::vector<std::string>& credentials,
                                         const std::vector<std::string>& faults, std::string& error);
+  // The same with extra_args after the others; the form above passes
+  // "--stateless", so that every action answers its response example.
+  static std::unique_ptr<Sandbox> Start(const std::string& program,
+                                        const std::vector<std::string>& credentials,
+                                        const std::vector<std::string>& faults,
+                                        const std::vector<std::string>& extra_args,
+                                        std::string& error);
   ~Sandbox();
   Sandbox(const Sandbox&) = delete;
   Sandbox& operator=(const Sandbox&) = delete;

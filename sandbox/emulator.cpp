@@ -1,0 +1,185 @@
+#include "sandbox/emulator.h"
+
+#include <charconv>
+
+#include "sandbox/messages.h"
+#include "sandbox/reply.h"
+
+namespace qelvo::sandbox {
+namespace {
+
+using nlohmann::ordered_json;
+
+// Members the emulator keeps for itself: a request cannot set them.
+bool OwnMember(const Kind& kind, const std::string& name) {
+  return name == kind.id_field || name == "status" || name == "createTime";
+}
+
+bool IsPagingMember(const std::string& name) { return name == "pageNo" || name == "pageSize"; }
+
+// A query value takes the type of the template's member when it reads as
+// one, so "--cpu 4" sent in the query still compares and stores as a number.
+ordered_json Typed(const std::string& text, const ordered_json& like) {
+  if (like.is_number() || like.is_boolean()) {
+    auto parsed = ordered_json::parse(text, nullptr, false);
+    if (!parsed.is_discarded() && parsed.type() == like.type()) return parsed;
+    if (like.is_number() && parsed.is_number()) return parsed;
+  }
+  return text;
+}
+
+// The request's top-level members: query pairs (the first of a repeated key),
+// then the body's members over them.
+ordered_json Members(const Kind& kind, const QueryPairs& query, const nlohmann::json& body) {
+  ordered_json members = ordered_json::object();
+  for (const auto& [key, value] : query) {
+    if (members.contains(key)) continue;
+    auto like = kind.item.find(key);
+    members[key] = like == kind.item.end() ? ordered_json(value) : Typed(value, *like);
+  }
+  if (body.is_object()) {
+    for (const auto& [key, value] : body.items()) members[key] = value;
+  }
+  return members;
+}
+
+// Members of the request that the template has, without the emulator's own.
+ordered_json Overlay(const Kind& kind, const ordered_json& members) {
+  ordered_json overlay = ordered_json::object();
+  for (const auto& [name, value] : members.items()) {
+    if (kind.item.contains(name) && !OwnMember(kind, name)) overlay[name] = value;
+  }
+  return overlay;
+}
+
+std::string Text(const ordered_json& value) {
+  return value.is_string() ? value.get<std::string>() : value.dump();
+}
+
+std::optional<std::string> IdOf(const Kind& kind, const ordered_json& members) {
+  auto id = members.find(kind.id_field);
+  if (id == members.end() || id->is_null()) return std::nullopt;
+  return Text(*id);
+}
+
+// A positive whole number, else fallback.
+size_t PositiveOr(const ordered_json& members, const char* name, size_t fallback) {
+  auto member = members.find(name);
+  if (member == members.end()) return fallback;
+  std::string text = Text(*member);
+  size_t n = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+  if (ec != std::errc() || end != text.data() + text.size() || n == 0) return fallback;
+  return n;
+}
+
+// The action's response example as the envelope of an answer, or the
+// sandbox's own success document; requestId, when it has one, is the
+// request's.
+ordered_json Envelope(const Route& route, std::string_view request_id) {
+  ordered_json doc = route.example.empty() ? ordered_json::parse(DefaultSuccessBody(request_id))
+                                           : ordered_json::parse(route.example);
+  if (doc.contains("requestId")) doc["requestId"] = request_id;
+  return doc;
+}
+
+std::string Dump(const ordered_json& doc) {
+  return doc.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::string CreatedAnswer(const Kind& kind, const Route& route, const Item& item,
+                          std::string_view request_id) {
+  ordered_json doc = Envelope(route, request_id);
+  ordered_json& return_obj = doc["returnObj"];
+  if (!return_obj.is_object()) return_obj = ordered_json::object();
+  return_obj[kind.id_field] = item[kind.id_field];
+  return Dump(doc);
+}
+
+// Modify and delete answer their example, with its id member (when it has
+// one) naming the item.
+std::string ChangedAnswer(const Kind& kind, const Route& route, const Item& item,
+                          std::string_view request_id) {
+  ordered_json doc = Envelope(route, request_id);
+  auto return_obj = doc.find("returnObj");
+  if (return_obj != doc.end() && return_obj->is_object() && return_obj->contains(kind.id_field)) {
+    (*return_obj)[kind.id_field] = item[kind.id_field];
+  }
+  return Dump(doc);
+}
+
+std::string ShownAnswer(const Route& route, const Item& item, std::string_view request_id) {
+  ordered_json doc = Envelope(route, request_id);
+  doc["returnObj"] = item;
+  return Dump(doc);
+}
+
+std::string ListAnswer(const Route& route, std::vector<Item> items, const ordered_json& members,
+                       std::string_view request_id) {
+  size_t page_no = PositiveOr(members, "pageNo", 1);
+  size_t page_size = std::min(PositiveOr(members, "pageSize", kDefaultPageSize), kMaxPageSize);
+  size_t total = items.size();
+  // Checked by division first: a huge pageNo must not wrap the product.
+  size_t first = page_no - 1 > total / page_size ? total : std::min(total, (page_no - 1) * page_size);
+  size_t last = std::min(total, first + page_size);
+
+  ordered_json results = ordered_json::array();
+  for (size_t i = first; i < last; ++i) results.push_back(std::move(items[i]));
+  ordered_json doc = Envelope(route, request_id);
+  ordered_json& return_obj = doc["returnObj"];
+  if (!return_obj.is_object()) return_obj = ordered_json::object();
+  return_obj["results"] = std::move(results);
+  return_obj["currentCount"] = last - first;
+  return_obj["totalCount"] = total;
+  return_obj["totalPage"] = (total + page_size - 1) / page_size;
+  return Dump(doc);
+}
+
+}  // namespace
+
+Result<std::unique_ptr<Emulator>> Emulator::Open(Kinds kinds, const StoreSettings& settings,
+                                                 Store::Clock clock) {
+  std::unique_ptr<Emulator> emulator(new Emulator(std::move(kinds)));
+  auto store = Store::Open(emulator->kinds_, settings, std::move(clock));
+  if (!store) return store.error();
+  emulator->store_ = std::move(*store);
+  return emulator;
+}
+
+std::optional<Result<std::string>> Emulator::Answer(const Route& route, const QueryPairs& query,
+                                                    const nlohmann::json& body,
+                                                    std::string_view request_id) const {
+  const KindAction* action = kinds_.Find(route.product, route.action);
+  if (action == nullptr) return std::nullopt;
+  const Kind& kind = *action->kind;
+  ordered_json members = Members(kind, query, body);
+
+  if (action->role == Role::kCreate) {
+    auto item = store_->Create(kind, Overlay(kind, members));
+    if (!item) return item.error();
+    return CreatedAnswer(kind, route, *item, request_id);
+  }
+  if (action->role == Role::kList) {
+    auto items = store_->Select(kind, [&](const Item& item) {
+      for (const auto& [name, value] : members.items()) {
+        auto own = item.find(name);
+        if (!IsPagingMember(name) && own != item.end() && Text(*own) != Text(value)) return false;
+      }
+      return true;
+    });
+    return ListAnswer(route, std::move(items), members, request_id);
+  }
+  auto id = IdOf(kind, members);
+  if (!id) return std::nullopt;
+  if (action->role == Role::kShow) {
+    auto item = store_->Get(kind, *id);
+    if (!item) return item.error();
+    return ShownAnswer(route, *item, request_id);
+  }
+  auto item = action->role == Role::kModify ? store_->Modify(kind, *id, Overlay(kind, members))
+                                            : store_->Delete(kind, *id);
+  if (!item) return item.error();
+  return ChangedAnswer(kind, route, *item, request_id);
+}
+
+}  // namespace qelvo::sandbox
