@@ -2,11 +2,18 @@
 // qelvo-sandbox. Every page of a seeded list, waiting for a resource that is
 // still being created, bodies from files and standard input, and a dry run
 // whose curl line the test runs itself.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/e2e_harness.h"
@@ -34,6 +41,82 @@ size_t Requests(const Sandbox& sandbox, const std::string& path) {
   }
   return n;
 }
+
+// An HTTPS proxy on loopback (CONNECT tunnels to the sandbox) that refuses
+// the tunnel of one chosen connection: every call of the client opens a
+// connection of its own, so the n-th page of a list fails while the pages
+// before it pass. The only way to make one page of many fail without
+// touching the client or the gateway.
+class RefusingProxy {
+ public:
+  RefusingProxy(int sandbox_port, int refused) : sandbox_port_(sandbox_port), refused_(refused) {
+    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    ::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    ::listen(listener_, 8);
+    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len);
+    port_ = ntohs(addr.sin_port);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~RefusingProxy() {
+    stop_ = true;
+    ::shutdown(listener_, SHUT_RDWR);
+    thread_.join();
+    ::close(listener_);
+  }
+
+  std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+ private:
+  void Serve() {
+    for (int n = 1; !stop_; ++n) {
+      int client = ::accept(listener_, nullptr, nullptr);
+      if (client < 0) return;
+      std::string head;
+      char c;
+      while (head.find("\r\n\r\n") == std::string::npos && ::read(client, &c, 1) == 1) head += c;
+      if (n == refused_) {
+        Send(client, "HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\n\r\n");
+      } else {
+        Tunnel(client);
+      }
+      ::close(client);
+    }
+  }
+
+  static void Send(int fd, const std::string& text) { (void)!::write(fd, text.data(), text.size()); }
+
+  void Tunnel(int client) {
+    int upstream = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(static_cast<uint16_t>(sandbox_port_));
+    if (::connect(upstream, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+      Send(client, "HTTP/1.1 200 Connection established\r\n\r\n");
+      pollfd fds[2] = {{client, POLLIN, 0}, {upstream, POLLIN, 0}};
+      char buffer[16384];
+      for (bool open = true; open && ::poll(fds, 2, 30000) > 0;) {
+        for (int i = 0; i < 2 && open; ++i) {
+          if (fds[i].revents == 0) continue;
+          ssize_t got = ::read(fds[i].fd, buffer, sizeof buffer);
+          open = got > 0 && ::write(fds[1 - i].fd, buffer, static_cast<size_t>(got)) == got;
+        }
+      }
+    }
+    ::close(upstream);
+  }
+
+  int sandbox_port_;
+  int refused_;
+  int listener_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
 
 class Client {
  public:
@@ -69,6 +152,7 @@ class Client {
 
   const std::filesystem::path& home() const { return home_.path(); }
   const Env& env() const { return env_; }
+  void UseProxy(const std::string& url) { env_["https_proxy"] = url; }
 
  private:
   TempDir home_;
@@ -162,6 +246,20 @@ TEST_F(AllPagesTest, AFailingPageFailsTheCommandWithItsNumber) {
   const std::string prefix = "错误: 第 1 页: API 请求失败: status(503) body: ";
   EXPECT_EQ(r.err.rfind(prefix, 0), 0u) << r.err;
   EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+}
+
+TEST_F(AllPagesTest, APageFailingMidWayFailsTheWholeAndPrintsNothing) {
+  ASSERT_NE(sandbox_, nullptr);
+  RefusingProxy proxy(sandbox_->port(), 3);
+  Client client(*sandbox_);
+  client.UseProxy(proxy.Url());
+  size_t before = Requests(*sandbox_, "/v4/vpc/list");
+  ProcessResult r = client.Run(ListVpcs({"--all-pages", "--pageSize", "10"}));
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err.rfind("错误: 第 3 页: API 请求失败: ", 0), 0u) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  EXPECT_EQ(Requests(*sandbox_, "/v4/vpc/list") - before, 2u) << "pages 1 and 2 were answered";
 }
 
 TEST_F(AllPagesTest, AnActionThatIsNotPagedIsRefusedBeforeAnyRequest) {
