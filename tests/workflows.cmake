@@ -5,7 +5,7 @@ if(QELVO_BUILD_TESTS)
     ${CMAKE_CURRENT_LIST_DIR}/e2e_harness.cpp
     ${CMAKE_CURRENT_LIST_DIR}/workflows_test.cpp)
   target_include_directories(workflows_test PRIVATE ${PROJECT_SOURCE_DIR})
-  target_link_libraries(workflows_test PRIVATE nlohmann_json::nlohmann_json GTest::gtest GTest::gtest_main)
+  target_link_libraries(workflows_test PRIVATE nlohmann_json::nlohmann_json GTest::gtest GTest::gtest_main util)
   qelvo_target_options(workflows_test)
   target_compile_definitions(workflows_test PRIVATE
     QELVO_CLI_PROGRAM="$<TARGET_FILE:qelvo-cli>"

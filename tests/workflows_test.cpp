@@ -5,8 +5,11 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -262,6 +265,50 @@ TEST_F(AllPagesTest, APageFailingMidWayFailsTheWholeAndPrintsNothing) {
   EXPECT_EQ(Requests(*sandbox_, "/v4/vpc/list") - before, 2u) << "pages 1 and 2 were answered";
 }
 
+// The program with its error stream on a pseudo-terminal and its standard
+// output in a file: what the terminal showed, and the output.
+struct TerminalRun {
+  int exit_code = -1;
+  std::string terminal;
+  std::string out;
+};
+
+TerminalRun RunOnTerminal(const std::vector<std::string>& args, const Env& env, const TempDir& dir) {
+  std::string out_path = (dir.path() / "terminal-run.out").string();
+  int fd = -1;
+  pid_t pid = forkpty(&fd, nullptr, nullptr, nullptr);
+  if (pid == 0) {
+    ::dup2(::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), STDOUT_FILENO);
+    ::clearenv();
+    for (const auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
+    std::vector<char*> argv = {const_cast<char*>(QELVO_CLI_PROGRAM)};
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(QELVO_CLI_PROGRAM, argv.data());
+    ::_exit(127);
+  }
+  TerminalRun run;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) run.terminal.append(buffer, static_cast<size_t>(n));
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ::close(fd);
+  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.out = ReadFile(out_path);
+  return run;
+}
+
+TEST_F(AllPagesTest, OnATerminalAProgressLineCountsAndIsErased) {
+  ASSERT_NE(sandbox_, nullptr);
+  Client client(*sandbox_);
+  TempDir dir;
+  TerminalRun run = RunOnTerminal(ListVpcs({"--all-pages", "--pageSize", "10"}), client.env(), dir);
+  ASSERT_EQ(run.exit_code, 0) << run.terminal;
+  EXPECT_EQ(run.terminal,
+            "\r\033[K第 1 页，已获取 10 条\r\033[K第 2 页，已获取 20 条\r\033[K第 3 页，已获取 25 条\r\033[K");
+  EXPECT_EQ(json::parse(run.out)["returnObj"]["currentCount"], 25);
+}
+
 TEST_F(AllPagesTest, AnActionThatIsNotPagedIsRefusedBeforeAnyRequest) {
   ASSERT_NE(sandbox_, nullptr);
   size_t before = SplitLines(sandbox_->RequestLog()).size();
@@ -309,6 +356,21 @@ TEST(WaitTest, TimesOutWithExitCodeFourAndFailsWithThree) {
   size_t calls = Requests(*sandbox, "/v4/vpc/show");
   EXPECT_GE(calls, 2u);
   EXPECT_EQ(timeout.err, "错误: 等待超时: 1s 内调用 " + std::to_string(calls) + " 次，--wait-until 条件仍未满足\n");
+
+  TempDir dir;
+  TerminalRun watched = RunOnTerminal(ShowVpc(id, {"--wait-until", "returnObj.status", "--wait-fail", "`false`",
+                                                   "--wait-interval", "100ms", "--wait-timeout", "1s"}),
+                                      client.env(), dir);
+  EXPECT_EQ(watched.exit_code, 0) << watched.terminal;
+  EXPECT_EQ(watched.terminal, "") << "a wait met at the first call shows no status";
+  watched = RunOnTerminal(ShowVpc(id, {"--wait-until", "returnObj.status == 'running'", "--wait-interval", "100ms",
+                                       "--wait-timeout", "1s"}),
+                          client.env(), dir);
+  EXPECT_EQ(watched.exit_code, 4);
+  EXPECT_EQ(watched.terminal.rfind("\r\033[K已等待 0s，第 1 次调用，当前值: false\r\033[K已等待 ", 0), 0u)
+      << watched.terminal;
+  const std::string last = "\r\033[K错误: 等待超时: 1s 内调用 ";
+  EXPECT_NE(watched.terminal.find(last), std::string::npos) << "erased before the error line: " << watched.terminal;
 
   ProcessResult failed = client.Run(ShowVpc(id, {"--wait-until", "returnObj.status == 'running'", "--wait-fail",
                                                  "returnObj.status == 'creating'", "--cli-query", "returnObj.status"}));
