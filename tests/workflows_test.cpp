@@ -209,6 +209,21 @@ TEST_F(AllPagesTest, MergesEveryPageIntoOneAnswer) {
   EXPECT_EQ(Requests(*sandbox_, "/v4/vpc/list") - before, 3u) << "pages 1, 2 and the short page 3";
 }
 
+TEST_F(AllPagesTest, EveryPageIsLoggedLikeAnyCall) {
+  ASSERT_NE(sandbox_, nullptr);
+  ProcessResult r = Client(*sandbox_).Run(ListVpcs({"--all-pages", "--pageSize", "10", "--log", "--log-format", "json"}));
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  std::vector<std::string> events;
+  std::vector<std::string> pages;
+  for (const auto& line : SplitLines(r.err)) {
+    json event = json::parse(line);
+    events.push_back(event["event"]);
+    if (event["event"] == "http_request") pages.push_back(event["request"]["pageNo"]);
+  }
+  EXPECT_EQ(events, (std::vector<std::string>{"http_request", "http_request", "http_request", "cli_command"}));
+  EXPECT_EQ(pages, (std::vector<std::string>{"1", "2", "3"}));
+}
+
 TEST_F(AllPagesTest, MaxItemsKeepsTheFirstN) {
   ASSERT_NE(sandbox_, nullptr);
   std::vector<std::string> seeded = Seeded();
