@@ -6,6 +6,7 @@
 #include "cmd/executor.h"
 #include "cmd/messages.h"
 #include "cmd/param.h"
+#include "cmd/workflow_flags.h"
 #include "pkg/base/strings.h"
 #include "pkg/cli/args.h"
 
@@ -51,6 +52,7 @@ std::unique_ptr<cli::Command> newActionCommand(const ProductSummary& product,
   if (!action.DocParsed) return command;
   command->SetLazyInit([&action](cli::Command& self) {
     for (const auto& p : action.Params) registerParamFlag(self, p);
+    registerWorkflowFlags(self);
   });
   if (action.HasComplexParams || action.HasResExample) {
     cli::HelpFn ordinary = command->HelpFunc();

@@ -3,9 +3,12 @@
 #include <chrono>
 #include <set>
 
+#include "cmd/dry_run.h"
 #include "cmd/messages.h"
 #include "cmd/root.h"
 #include "cmd/telemetry_init.h"
+#include "cmd/workflow.h"
+#include "cmd/workflow_flags.h"
 #include "pkg/core/client.h"
 #include "pkg/core/hook.h"
 #include "pkg/printer/printer.h"
@@ -38,6 +41,7 @@ Status runWithSettings(cli::Command& command, const ProductSummary& product,
   // A mutating call must not be made when its answer could only be thrown
   // away by a mistyped expression.
   if (Status st = query::Check(Globals().cliQuery); !st.ok()) return st;
+  if (workflowRequested(command, action)) return runWorkflow(command, product, action, settings, *params);
   auto answer = executeWithCore(action.Method, action.Path, product.Code, action.Name, settings,
                                 *params, doc, action.Endpoint, CurrentRecorder());
   if (!answer.ok()) return answer.error();
@@ -72,6 +76,7 @@ Result<json::Document> executeWithCore(std::string_view method, std::string_view
   auto log_hook = core::NewHTTPLogHook(std::move(recorder), std::string(product), std::string(action));
   core::Config options;
   options.Hooks = {std::make_shared<core::MetricHttpHook>(kVersion), log_hook};
+  options.Transport = callTransport();  // none, unless a dry run catches the request
   core::Client client = core::New(options);
   client.RegisterEndpoint(core::Endpoint{std::string(product), core::EndpointBaseURL(endpoint)});
 

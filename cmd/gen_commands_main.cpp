@@ -1,9 +1,11 @@
 // Build step: derives the command table from the embedded catalogue and
-// writes it to the file named by the only argument.
+// writes it to the file named by the only argument. Catalogue parameters
+// named like a workflow flag are reported as warnings.
 #include <cstdio>
 #include <fstream>
 
 #include "cmd/command_table_build.h"
+#include "cmd/flag_clashes.h"
 #include "pkg/catalogue/fs.h"
 
 int main(int argc, char** argv) {
@@ -11,8 +13,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s OUTPUT\n", argv[0]);
     return 2;
   }
-  std::string bytes =
-      qelvo::cmd::SerializeCommandTable(qelvo::cmd::BuildCommandTable(qelvo::catalogue::Embedded()));
+  qelvo::cmd::CommandTable table = qelvo::cmd::BuildCommandTable(qelvo::catalogue::Embedded());
+  for (const auto& clash : qelvo::cmd::workflowFlagClashes(table)) {
+    std::fprintf(stderr, "%s: warning: %s\n", argv[0], clash.c_str());
+  }
+  std::string bytes = qelvo::cmd::SerializeCommandTable(table);
   std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   out.close();

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "cmd/file_param.h"
 #include "cmd/messages.h"
 #include "cmd/param_types.h"
 #include "pkg/base/strings.h"
@@ -29,25 +30,38 @@ Result<TypedValue> Present(Result<T> read, const ParamSummary& param, ParamKind 
   return TypedValue{json::Value(*read), true};
 }
 
+Error ComplexJSONError(const ParamSummary& param, const Error& cause) {
+  return Error::Wrap(Fill(msg::kParamJSONError, {Quote(param.Name)}) + cause.message(), cause);
+}
+
 Result<TypedValue> DecodeComplex(const std::string& text, const ParamSummary& param) {
   if (text.empty()) return TypedValue{};
-  auto value = json::Decode(text);
-  if (!value.ok()) {
-    return Error::Wrap(Fill(msg::kParamJSONError, {Quote(param.Name)}) + value.error().message(),
-                       value.error());
-  }
+  auto value = decodeFlagJSON(text, std::cin, [&param](const Error& cause) { return ComplexJSONError(param, cause); });
+  if (!value.ok()) return value.error();
   return TypedValue{std::move(*value), true};
+}
+
+// A query parameter's text; a complex one may come from a file ("@FILE"),
+// whose JSON goes out compact.
+Result<std::string> QueryText(cli::Command& command, const ParamSummary& param) {
+  std::string text = getFlagValue(command, param);
+  if (KindOf(param.Type) != ParamKind::kComplex || !HasPrefix(text, "@")) return text;
+  auto value = decodeFlagJSON(text, std::cin, [&param](const Error& cause) { return ComplexJSONError(param, cause); });
+  if (!value.ok()) return value.error();
+  auto compact = json::Encode(*value, json::EncodeOptions{0, false});
+  if (!compact.ok()) return ComplexJSONError(param, compact.error());
+  return *compact;
 }
 
 Status AddBody(std::string_view body, ParamMap& params) {
   if (body.empty()) return Status();
-  auto value = json::Decode(body);
-  if (!value.ok()) {
-    return Error::Wrap(msg::kBodyJSONError + value.error().message(), value.error());
-  }
+  auto value = decodeFlagJSON(body, std::cin, [](const Error& cause) {
+    return Error::Wrap(msg::kBodyJSONError + cause.message(), cause);
+  });
+  if (!value.ok()) return value.error();
   if (value->is_null()) return Status();
   if (!value->is_object()) {
-    return Error(std::string(msg::kBodyJSONError) + msg::kBodyNotObject);
+    return Error(msg::kBodyJSONError + fileLabel(body) + msg::kBodyNotObject);
   }
   for (auto& [name, member] : value->as_object()) params[name] = std::move(member);
   return Status();
@@ -149,8 +163,9 @@ Result<ParamMap> getAPIParams(cli::Command& command, const ActionSummary* action
   if (action != nullptr) {
     for (const auto& p : action->Params) {
       if (p.Query) {
-        std::string text = getFlagValue(command, p);
-        if (!text.empty()) params[std::string(p.Name)] = std::move(text);
+        auto text = QueryText(command, p);
+        if (!text.ok()) return text.error();
+        if (!text->empty()) params[std::string(p.Name)] = std::move(*text);
         continue;
       }
       auto value = getFlagValueTyped(command, p);

@@ -5,6 +5,7 @@
 #include "cmd/completion.h"
 #include "cmd/configure_command.h"
 #include "cmd/console.h"
+#include "cmd/exit_status.h"
 #include "cmd/messages.h"
 #include "cmd/prerun.h"
 #include "cmd/telemetry_init.h"
@@ -94,7 +95,7 @@ int Execute(const Catalogue& catalogue, std::vector<std::string> args, std::ostr
   // The message may carry a server's answer; a terminal must not obey it.
   const std::string& message = st.error().message();
   err << Fill(msg::kErrorLine, {IsTerminal(err) ? EscapeControls(message) : message});
-  return 1;
+  return ExitCodeOf(st.error());
 }
 
 }  // namespace qelvo::cmd

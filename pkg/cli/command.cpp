@@ -359,12 +359,12 @@ bool Command::ExpectsValue(const std::string& arg) {
   if (arg.find('=') != std::string::npos) return false;
   if (arg[1] == '-') {
     Flag* f = LookupFlag(std::string_view(arg).substr(2));
-    return f == nullptr || f->Kind() != FlagKind::kBool;
+    return f == nullptr || !f->StandsAlone();
   }
   for (size_t i = 1; i < arg.size(); ++i) {
     Flag* f = LookupShorthand(arg[i]);
     if (f == nullptr) return i == 1 && arg.size() == 2;
-    if (f->Kind() != FlagKind::kBool) return i + 1 == arg.size();
+    if (!f->StandsAlone()) return i + 1 == arg.size();
   }
   return false;
 }

@@ -16,13 +16,13 @@ bool ScanFlagWord(Command& cmd, const std::string& word, std::vector<std::string
     Flag* f = cmd.LookupFlag(std::string_view(word).substr(2, eq == std::string::npos ? eq : eq - 2));
     if (f == nullptr) return false;
     given->push_back(f->Name());
-    return eq == std::string::npos && f->Kind() != FlagKind::kBool;
+    return eq == std::string::npos && !f->StandsAlone();
   }
   for (size_t i = 1; i < word.size() && word[i] != '='; ++i) {
     Flag* f = cmd.LookupShorthand(word[i]);
     if (f == nullptr) return false;
     given->push_back(f->Name());
-    if (f->Kind() != FlagKind::kBool) return i + 1 == word.size();
+    if (!f->StandsAlone()) return i + 1 == word.size();
   }
   return false;
 }

@@ -361,6 +361,11 @@ Status Flag::Set(std::string_view text) {
   return Status::Ok();
 }
 
+void Flag::SetBareValue(std::string value) {
+  bare_ = std::move(value);
+  has_bare_ = true;
+}
+
 void Flag::Reset() {
   changed_ = false;
   std::visit([this](const auto& def) { Slot<std::decay_t<decltype(def)>>() = def; }, def_);

@@ -45,6 +45,16 @@ class Flag {
   bool Hidden() const { return hidden_; }
   void SetHidden(bool hidden) { hidden_ = hidden; }
 
+  // Lets "--name" stand alone, meaning value; a value of its own then comes
+  // only as "--name=value", never from the next word. Booleans stand alone
+  // with "true" from the start.
+  void SetBareValue(std::string value);
+  bool StandsAlone() const { return kind_ == FlagKind::kBool || has_bare_; }
+  // What "--name" alone sets; meaningful only when StandsAlone().
+  std::string_view BareValue() const {
+    return kind_ == FlagKind::kBool ? std::string_view("true") : std::string_view(bare_);
+  }
+
   // The type name of the value: "string", "int", "int64", "float64", "bool".
   std::string_view TypeName() const;
 
@@ -82,6 +92,8 @@ class Flag {
   FlagKind kind_;
   bool changed_ = false;
   bool hidden_ = false;
+  bool has_bare_ = false;
+  std::string bare_;
   Value def_;
   Value own_;     // the value when no variable is bound
   void* target_;  // the bound variable, or nullptr

@@ -68,7 +68,9 @@ std::string FlagUsages(const std::vector<Flag*>& flags) {
                     ? std::string("  -") + flag->Shorthand() + ", --" + flag->Name()
                     : "      --" + flag->Name();
     std::string name = ValueName(*flag, &line.right);
-    if (!name.empty()) line.left += " " + name;
+    // A value that may be left out is shown in brackets, glued to the name.
+    bool optional = flag->Kind() != FlagKind::kBool && flag->StandsAlone();
+    if (!name.empty()) line.left += optional ? "[=" + name + "]" : " " + name;
     if (!flag->DefaultIsZero()) {
       std::string def = flag->Kind() == FlagKind::kString ? Quote(flag->DefValue())
                                                           : flag->DefValue();

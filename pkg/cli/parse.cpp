@@ -83,7 +83,7 @@ class Parser {
     Flag* flag = cmd_.LookupFlag(name);
     if (flag == nullptr) return Error(std::string(msg::kUnknownFlag) + std::string(name));
     if (eq != std::string_view::npos) return SetFlag(*flag, body.substr(eq + 1));
-    if (flag->Kind() == FlagKind::kBool) return SetFlag(*flag, "true");
+    if (flag->StandsAlone()) return SetFlag(*flag, flag->BareValue());
     if (next_ < args_.size()) return SetFlag(*flag, args_[next_++]);
     return Error(std::string(msg::kNeedsArgument) + s);
   }
@@ -102,8 +102,8 @@ class Parser {
       if (shorthands.size() > 2 && shorthands[1] == '=') {
         value = shorthands.substr(2);
         rest = {};
-      } else if (flag->Kind() == FlagKind::kBool) {
-        value = "true";
+      } else if (flag->StandsAlone()) {
+        value = flag->BareValue();
       } else if (shorthands.size() > 1) {
         value = rest;
         rest = {};

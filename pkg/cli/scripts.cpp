@@ -257,7 +257,7 @@ class BashWriter {
       if (f.Shorthand() != 0) names.push_back(std::string("-") + f.Shorthand());
       for (const auto& name : names) {
         if (!f.Hidden()) offered->push_back(name);
-        if (f.Kind() != FlagKind::kBool) valued->push_back(name);
+        if (!f.StandsAlone()) valued->push_back(name);
       }
     }
   }

@@ -1,0 +1,24 @@
+#include "cmd/flag_clashes.h"
+
+#include "cmd/workflow_flag_names.h"
+#include "cmd/workflow_messages.h"
+#include "pkg/base/strings.h"
+
+namespace qelvo::cmd {
+
+std::vector<std::string> workflowFlagClashes(const CommandTable& table) {
+  std::vector<std::string> clashes;
+  for (const auto& product : table.Products) {
+    for (const auto& action : product.Actions()) {
+      for (const auto& param : action.Params) {
+        for (std::string_view flag : kWorkflowFlagNames) {
+          if (param.Name != flag) continue;
+          clashes.push_back(Fill(msg::kFlagClash, {product.Code, action.Name, param.Name, flag}));
+        }
+      }
+    }
+  }
+  return clashes;
+}
+
+}  // namespace qelvo::cmd

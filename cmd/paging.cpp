@@ -1,0 +1,121 @@
+#include "cmd/paging.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "cmd/workflow_messages.h"
+#include "pkg/base/strings.h"
+#include "pkg/json/json.h"
+
+namespace qelvo::cmd {
+namespace {
+
+const ParamSummary* FindParam(const ActionSummary& action, std::string_view name) {
+  for (const auto& p : action.Params) {
+    if (p.Name == name) return &p;
+  }
+  return nullptr;
+}
+
+// A page number or size as the user gave it: a flag's text (query
+// parameters) or a number (body parameters, --body).
+Result<int64_t> IntegerParam(const ParamMap& params, const char* name, int64_t fallback) {
+  auto it = params.find(name);
+  if (it == params.end() || it->second.is_null()) return fallback;
+  const json::Value& v = it->second;
+  if (v.is_int()) return v.as_int();
+  if (v.is_double() && v.as_double() == std::trunc(v.as_double())) return static_cast<int64_t>(v.as_double());
+  if (v.is_string()) {
+    const std::string& text = v.as_string();
+    int64_t n = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+    if (ec == std::errc() && end == text.data() + text.size()) return n;
+  }
+  auto shown = json::Encode(v);
+  return Error(Fill(msg::kPageNumberNotInteger, {name, shown.ok() ? *shown : json::DefaultText(v)}));
+}
+
+// Query parameters travel as text, like the flag's own value; body
+// parameters as numbers.
+json::Value ParamValue(const ActionSummary& action, const char* name, int64_t n) {
+  const ParamSummary* p = FindParam(action, name);
+  if (p != nullptr && p->Query) return json::Value(std::to_string(n));
+  return json::Value(n);
+}
+
+const json::Array* Results(const json::Object& answer) {
+  auto ret = answer.find("returnObj");
+  if (ret == answer.end()) return nullptr;
+  const json::Value* results = ret->second.find("results");
+  return results != nullptr && results->is_array() ? &results->as_array() : nullptr;
+}
+
+bool LastPage(const json::Object& answer, int64_t page) {
+  auto ret = answer.find("returnObj");
+  if (ret == answer.end()) return false;
+  const json::Value* total = ret->second.find("totalPage");
+  return total != nullptr && total->is_number() && static_cast<double>(page) >= total->as_number();
+}
+
+json::Object Merge(json::Object first, json::Array items) {
+  auto ret = first.find("returnObj");
+  if (ret == first.end() || !ret->second.is_object()) return first;
+  json::Object& obj = ret->second.as_object();
+  obj["currentCount"] = json::Value(static_cast<int64_t>(items.size()));
+  obj["results"] = json::Value(std::move(items));
+  return first;
+}
+
+}  // namespace
+
+bool isPaged(const ActionSummary& action) {
+  return FindParam(action, kPageNoParam) != nullptr && FindParam(action, kPageSizeParam) != nullptr;
+}
+
+Result<ParamMap> firstPageParams(const ActionSummary& action, ParamMap params) {
+  auto first = IntegerParam(params, kPageNoParam, 1);
+  if (!first.ok()) return first.error();
+  auto size = IntegerParam(params, kPageSizeParam, kDefaultPageSize);
+  if (!size.ok()) return size.error();
+  if (params.count(kPageNoParam) == 0 || params[kPageNoParam].is_null()) {
+    params[kPageNoParam] = ParamValue(action, kPageNoParam, *first);
+  }
+  if (params.count(kPageSizeParam) == 0 || params[kPageSizeParam].is_null()) {
+    params[kPageSizeParam] = ParamValue(action, kPageSizeParam, *size);
+  }
+  return params;
+}
+
+Result<json::Object> fetchAllPages(const ActionSummary& action, const ParamMap& params,
+                                   std::optional<int64_t> maxItems, const PageCall& call,
+                                   StatusLine& status) {
+  auto pageParams = firstPageParams(action, params);
+  if (!pageParams.ok()) return pageParams.error();
+  int64_t page = IntegerParam(*pageParams, kPageNoParam, 1).value();
+  int64_t size = IntegerParam(*pageParams, kPageSizeParam, kDefaultPageSize).value();
+  std::optional<json::Object> first;
+  json::Array items;
+  for (;; ++page) {
+    (*pageParams)[kPageNoParam] = ParamValue(action, kPageNoParam, page);
+    auto answer = call(*pageParams);
+    if (!answer.ok()) {
+      status.Clear();
+      std::string prefix = Fill(msg::kPageFailed, {std::to_string(page)});
+      return Error::Wrap(prefix + answer.error().message(), answer.error());
+    }
+    const json::Array* results = Results(*answer);
+    size_t count = results != nullptr ? results->size() : 0;
+    for (size_t i = 0; i < count && !(maxItems && static_cast<int64_t>(items.size()) >= *maxItems); ++i) {
+      items.push_back((*results)[i]);
+    }
+    status.Show(Fill(msg::kPageProgress, {std::to_string(page), std::to_string(items.size())}));
+    bool last = count == 0 || static_cast<int64_t>(count) < size || LastPage(*answer, page) ||
+                (maxItems && static_cast<int64_t>(items.size()) >= *maxItems);
+    if (!first) first = std::move(*answer);
+    if (last) break;
+  }
+  status.Clear();
+  return Merge(std::move(*first), std::move(items));
+}
+
+}  // namespace qelvo::cmd

@@ -1,0 +1,43 @@
+// Every page of a paged list action (--all-pages, --max-items): the pages
+// are fetched one after the other and merged into the first page's answer,
+// so that --cli-query and the table see one list.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include "cmd/command_table.h"
+#include "cmd/param.h"
+#include "cmd/status_line.h"
+#include "pkg/base/error.h"
+#include "pkg/json/value.h"
+
+namespace qelvo::cmd {
+
+inline constexpr char kPageNoParam[] = "pageNo";
+inline constexpr char kPageSizeParam[] = "pageSize";
+inline constexpr int64_t kDefaultPageSize = 50;
+
+// One call with the given parameters.
+using PageCall = std::function<Result<json::Object>(const ParamMap&)>;
+
+// A paged action has a top-level parameter pageNo and one pageSize (query
+// or body parameters).
+bool isPaged(const ActionSummary& action);
+
+// The parameters of the first page: pageNo and pageSize as the user gave
+// them, else 1 and kDefaultPageSize.
+Result<ParamMap> firstPageParams(const ActionSummary& action, ParamMap params);
+
+// Fetches pages from the first until one holds fewer items than its size,
+// returnObj.totalPage is reached, a page holds no items, or maxItems items
+// were gathered. The answer is the first page's, with returnObj.results
+// holding every page's items in order (the first maxItems) and
+// returnObj.currentCount their number. A failing page fails the whole with
+// "第 N 页: <the call's error>". status shows the count as it grows.
+Result<json::Object> fetchAllPages(const ActionSummary& action, const ParamMap& params,
+                                   std::optional<int64_t> maxItems, const PageCall& call,
+                                   StatusLine& status);
+
+}  // namespace qelvo::cmd

@@ -1,0 +1,44 @@
+// The workflow flags of an action command and the options they give:
+// --all-pages, --max-items, --wait-until, --wait-fail, --wait-timeout,
+// --wait-interval and --dry-run[=unsafe-show-signature].
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "cmd/command_table.h"
+#include "cmd/duration.h"
+#include "pkg/base/error.h"
+#include "pkg/cli/command.h"
+
+namespace qelvo::cmd {
+
+inline constexpr char kDefaultWaitTimeout[] = "10m";
+inline constexpr char kDefaultWaitInterval[] = "5s";
+
+// Defines the flags on the command's own set after its parameter flags: a
+// name a parameter already took stays the parameter's.
+void registerWorkflowFlags(cli::Command& command);
+
+// Whether any workflow flag (not a parameter of the same name) was given.
+bool workflowRequested(cli::Command& command, const ActionSummary& action);
+
+struct WorkflowOptions {
+  bool allPages = false;
+  std::optional<int64_t> maxItems;
+  std::string waitUntil;  // empty: no waiting
+  std::string waitFail;
+  Nanoseconds waitTimeout{0};
+  std::string waitTimeoutText;
+  Nanoseconds waitInterval{0};
+  bool dryRun = false;
+  bool showSignature = false;
+};
+
+// The options of one run, checked: a flag that needs another one, a
+// malformed or non-positive duration or count, a --dry-run value other than
+// unsafe-show-signature, and --all-pages on an action that is not paged.
+Result<WorkflowOptions> readWorkflowOptions(cli::Command& command, const ActionSummary& action);
+
+}  // namespace qelvo::cmd

@@ -1,0 +1,48 @@
+// Every text of the workflow flags (every page, waiting, input from files,
+// the dry run), in one place.
+#pragma once
+
+namespace qelvo::cmd::msg {
+
+// Flag usages.
+inline constexpr char kFlagAllPages[] = "分页接口：依次获取所有页并合并 returnObj.results（--cli-query 与 -o table 作用于合并结果）";
+inline constexpr char kFlagMaxItems[] = "与 --all-pages 一起使用：获取到 `N` 条后停止，只保留前 N 条";
+inline constexpr char kFlagWaitUntil[] = "重复调用，直到 JMESPath 表达式 `expr` 作用于响应的结果为真，再输出该响应";
+inline constexpr char kFlagWaitFail[] = "与 --wait-until 一起使用：JMESPath 表达式 `expr` 为真时立即停止（退出码 3）";
+inline constexpr char kFlagWaitTimeout[] = "等待的最长时长 `duration`，如 90s、10m；超时退出码 4";
+inline constexpr char kFlagWaitInterval[] = "两次调用之间的首次间隔 `duration`，之后每次乘以 1.5，最长 60s，每次另加 0–10% 随机延长";
+inline constexpr char kFlagDryRun[] = "只构建并签名请求，打印为可重新执行的 curl 命令行，不发送；Gwx-Authorization 显示为 <redacted>，除非取值为 `unsafe-show-signature`";
+
+// Flag values.
+inline constexpr char kDryRunShowSignature[] = "unsafe-show-signature";
+inline constexpr char kDryRunNotSent[] = "dry run: the request was not sent";
+inline constexpr char kBadDryRun[] = "--dry-run 的取值只能省略或为 unsafe-show-signature，而不是 %s";
+inline constexpr char kNeedsFlag[] = "%s 只能与 %s 一起使用";
+inline constexpr char kMaxItemsNotPositive[] = "--max-items 必须是正整数，而不是 %s";
+inline constexpr char kBadDuration[] = "%s 的取值无效: %s";
+inline constexpr char kDurationNotPositive[] = "%s 必须大于 0，而不是 %s";
+inline constexpr char kInvalidDuration[] = "time: invalid duration %s";
+inline constexpr char kUnknownDurationUnit[] = "time: unknown unit %s in duration %s";
+inline constexpr char kMissingDurationUnit[] = "time: missing unit in duration %s";
+
+// Every page.
+inline constexpr char kNotPaged[] = "%s %s 不是分页接口（没有 pageNo 和 pageSize 参数），不能使用 --all-pages";
+inline constexpr char kPageFailed[] = "第 %s 页: ";
+inline constexpr char kPageNumberNotInteger[] = "%s 不是整数: %s";
+inline constexpr char kPageProgress[] = "第 %s 页，已获取 %s 条";
+
+// Waiting.
+inline constexpr char kWaitFailMet[] = "满足 --wait-fail 条件 %s（第 %s 次调用）";
+inline constexpr char kWaitTimedOut[] = "等待超时: %s 内调用 %s 次，--wait-until 条件仍未满足";
+inline constexpr char kWaitStatus[] = "已等待 %s，第 %s 次调用，当前值: %s";
+
+// Input from files.
+inline constexpr char kStandardInput[] = "标准输入";
+inline constexpr char kReadFileFailed[] = "读取 %s 失败: %s";
+inline constexpr char kNotUTF8[] = "%s: 不是 UTF-8 文本（第 %s 字节）";
+inline constexpr char kInFile[] = "%s: ";
+
+// Build-time report of a catalogue parameter named like a workflow flag.
+inline constexpr char kFlagClash[] = "%s %s: 参数 %s 与工作流 flag --%s 同名；该参数保留此名，此 flag 在该操作上不可用";
+
+}  // namespace qelvo::cmd::msg

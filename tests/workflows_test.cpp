@@ -1,0 +1,510 @@
+// The workflow flags end to end: the real qelvo-cli against the stateful
+// qelvo-sandbox. Every page of a seeded list, waiting for a resource that is
+// still being created, bodies from files and standard input, and a dry run
+// whose curl line the test runs itself.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/e2e_harness.h"
+
+namespace qelvo::e2e {
+namespace {
+
+using nlohmann::json;
+
+constexpr char kKey[] = "AKFLOW:sk-flow";
+constexpr char kBusyKey[] = "AKBUSY:sk-busy";
+
+std::unique_ptr<Sandbox> StartSandbox(const std::vector<std::string>& args) {
+  std::string error;
+  auto sandbox = Sandbox::Start(QELVO_SANDBOX_PROGRAM, {kKey, kBusyKey}, {"AKBUSY=503"}, args, error);
+  EXPECT_NE(sandbox, nullptr) << error;
+  return sandbox;
+}
+
+// Lines of the sandbox's request log that name this path.
+size_t Requests(const Sandbox& sandbox, const std::string& path) {
+  size_t n = 0;
+  for (const auto& line : SplitLines(sandbox.RequestLog())) {
+    if (line.find(" " + path + " ") != std::string::npos) ++n;
+  }
+  return n;
+}
+
+// An HTTPS proxy on loopback (CONNECT tunnels to the sandbox) that refuses
+// the tunnel of one chosen connection: every call of the client opens a
+// connection of its own, so the n-th page of a list fails while the pages
+// before it pass. The only way to make one page of many fail without
+// touching the client or the gateway.
+class RefusingProxy {
+ public:
+  RefusingProxy(int sandbox_port, int refused) : sandbox_port_(sandbox_port), refused_(refused) {
+    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    ::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    ::listen(listener_, 8);
+    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len);
+    port_ = ntohs(addr.sin_port);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~RefusingProxy() {
+    stop_ = true;
+    ::shutdown(listener_, SHUT_RDWR);
+    thread_.join();
+    ::close(listener_);
+  }
+
+  std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+ private:
+  void Serve() {
+    for (int n = 1; !stop_; ++n) {
+      int client = ::accept(listener_, nullptr, nullptr);
+      if (client < 0) return;
+      std::string head;
+      char c;
+      while (head.find("\r\n\r\n") == std::string::npos && ::read(client, &c, 1) == 1) head += c;
+      if (n == refused_) {
+        Send(client, "HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\n\r\n");
+      } else {
+        Tunnel(client);
+      }
+      ::close(client);
+    }
+  }
+
+  static void Send(int fd, const std::string& text) { (void)!::write(fd, text.data(), text.size()); }
+
+  void Tunnel(int client) {
+    int upstream = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(static_cast<uint16_t>(sandbox_port_));
+    if (::connect(upstream, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+      Send(client, "HTTP/1.1 200 Connection established\r\n\r\n");
+      pollfd fds[2] = {{client, POLLIN, 0}, {upstream, POLLIN, 0}};
+      char buffer[16384];
+      for (bool open = true; open && ::poll(fds, 2, 30000) > 0;) {
+        for (int i = 0; i < 2 && open; ++i) {
+          if (fds[i].revents == 0) continue;
+          ssize_t got = ::read(fds[i].fd, buffer, sizeof buffer);
+          open = got > 0 && ::write(fds[1 - i].fd, buffer, static_cast<size_t>(got)) == got;
+        }
+      }
+    }
+    ::close(upstream);
+  }
+
+  int sandbox_port_;
+  int refused_;
+  int listener_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+class Client {
+ public:
+  explicit Client(const Sandbox& sandbox, const std::string& ak = "AKFLOW", const std::string& sk = "sk-flow")
+      : env_{{"HOME", home_.path().string()},
+             {"PATH", "/usr/local/bin:/usr/bin:/bin"},
+             {"QELVO_API_DOMAIN", sandbox.exports().at("QELVO_API_DOMAIN")},
+             {"QELVO_CA_BUNDLE", sandbox.exports().at("QELVO_CA_BUNDLE")},
+             {"QELVO_AK", ak},
+             {"QELVO_SK", sk}} {}
+
+  ProcessResult Run(std::vector<std::string> args, const std::string& input = "") const {
+    return RunProcess(QELVO_CLI_PROGRAM, args, env_, input);
+  }
+
+  json Call(std::vector<std::string> args) const {
+    ProcessResult r = Run(std::move(args));
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    return r.exit_code == 0 ? json::parse(r.out) : json();
+  }
+
+  std::string CreateVpc(const std::string& name) const {
+    json answer = Call({"qnet", "CreateVpc", "--body", CreateBody(name).dump(), "--cli-query", "returnObj.vpcID"});
+    return answer.is_string() ? answer.get<std::string>() : "";
+  }
+
+  static json CreateBody(const std::string& name) {
+    return {{"clientToken", "t-" + name}, {"regionID", "r1"},      {"name", name},
+            {"cidr", "10.0.0.0/24"},      {"vpcID", "vpc-ignored"}, {"subnetID", "s1"},
+            {"ipAddress", "10.0.0.9"},    {"bandwidth", 5},         {"priority", 1},
+            {"ports", {80}}};
+  }
+
+  const std::filesystem::path& home() const { return home_.path(); }
+  const Env& env() const { return env_; }
+  void UseProxy(const std::string& url) { env_["https_proxy"] = url; }
+
+ private:
+  TempDir home_;
+  Env env_;
+};
+
+const std::vector<std::string> kListVpcs = {"qnet", "DescribeVpcs", "--regionID", "r1"};
+
+std::vector<std::string> ListVpcs(std::vector<std::string> more) {
+  std::vector<std::string> args = kListVpcs;
+  args.insert(args.end(), more.begin(), more.end());
+  return args;
+}
+
+std::vector<std::string> Ids(const json& results) {
+  std::vector<std::string> ids;
+  for (const auto& item : results) ids.push_back(item["vpcID"]);
+  return ids;
+}
+
+// --- Every page ---------------------------------------------------------------------------
+
+class AllPagesTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { sandbox_ = StartSandbox({"--seed", "25"}).release(); }
+  static void TearDownTestSuite() { delete sandbox_; }
+
+  // The 25 seeded VPCs in list order, from one page of 50.
+  std::vector<std::string> Seeded() const {
+    return Ids(Client(*sandbox_).Call(ListVpcs({"--pageSize", "50"}))["returnObj"]["results"]);
+  }
+
+  static Sandbox* sandbox_;
+};
+Sandbox* AllPagesTest::sandbox_ = nullptr;
+
+TEST_F(AllPagesTest, MergesEveryPageIntoOneAnswer) {
+  ASSERT_NE(sandbox_, nullptr);
+  std::vector<std::string> seeded = Seeded();
+  ASSERT_EQ(seeded.size(), 25u);
+  Client client(*sandbox_);
+  size_t before = Requests(*sandbox_, "/v4/vpc/list");
+  ProcessResult r = client.Run(ListVpcs({"--all-pages", "--pageSize", "10"}));
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.err, "") << "no progress line off a terminal";
+  json merged = json::parse(r.out);
+  EXPECT_EQ(Ids(merged["returnObj"]["results"]), seeded);
+  EXPECT_EQ(merged["returnObj"]["currentCount"], 25);
+  EXPECT_EQ(merged["returnObj"]["totalCount"], 25) << "the rest is the first page's answer";
+  EXPECT_EQ(merged["statusCode"], 800);
+  EXPECT_EQ(Requests(*sandbox_, "/v4/vpc/list") - before, 3u) << "pages 1, 2 and the short page 3";
+}
+
+TEST_F(AllPagesTest, EveryPageIsLoggedLikeAnyCall) {
+  ASSERT_NE(sandbox_, nullptr);
+  ProcessResult r = Client(*sandbox_).Run(ListVpcs({"--all-pages", "--pageSize", "10", "--log", "--log-format", "json"}));
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  std::vector<std::string> events;
+  std::vector<std::string> pages;
+  for (const auto& line : SplitLines(r.err)) {
+    json event = json::parse(line);
+    events.push_back(event["event"]);
+    if (event["event"] == "http_request") pages.push_back(event["request"]["pageNo"]);
+  }
+  EXPECT_EQ(events, (std::vector<std::string>{"http_request", "http_request", "http_request", "cli_command"}));
+  EXPECT_EQ(pages, (std::vector<std::string>{"1", "2", "3"}));
+}
+
+TEST_F(AllPagesTest, MaxItemsKeepsTheFirstN) {
+  ASSERT_NE(sandbox_, nullptr);
+  std::vector<std::string> seeded = Seeded();
+  size_t before = Requests(*sandbox_, "/v4/vpc/list");
+  json merged = Client(*sandbox_).Call(ListVpcs({"--all-pages", "--pageSize", "10", "--max-items", "12"}));
+  EXPECT_EQ(Ids(merged["returnObj"]["results"]), std::vector<std::string>(seeded.begin(), seeded.begin() + 12));
+  EXPECT_EQ(merged["returnObj"]["currentCount"], 12);
+  EXPECT_EQ(Requests(*sandbox_, "/v4/vpc/list") - before, 2u) << "no page after the twelfth item";
+}
+
+TEST_F(AllPagesTest, QueryAndTableSeeTheMergedList) {
+  ASSERT_NE(sandbox_, nullptr);
+  std::vector<std::string> seeded = Seeded();
+  Client client(*sandbox_);
+  json ids = client.Call(ListVpcs({"--all-pages", "--pageSize", "10", "--cli-query", "returnObj.results[].vpcID"}));
+  EXPECT_EQ(ids.get<std::vector<std::string>>(), seeded);
+  json count = client.Call(ListVpcs({"--all-pages", "--pageSize", "10", "--cli-query", "length(returnObj.results)"}));
+  EXPECT_EQ(count, 25) << "the query runs once, over the merged answer";
+
+  ProcessResult table = client.Run(ListVpcs({"--all-pages", "--pageSize", "10", "-o", "table", "--cli-query",
+                                             "returnObj.results[].{id: vpcID, status: status}"}));
+  ASSERT_EQ(table.exit_code, 0) << table.err;
+  std::vector<std::string> lines = SplitLines(table.out);
+  ASSERT_EQ(lines.size(), 27u) << table.out;
+  EXPECT_EQ(lines[0].substr(0, 2), "id");
+  EXPECT_EQ(lines[0].substr(lines[0].size() - 6), "status");
+  EXPECT_EQ(lines[1].substr(0, 2), "--");
+  for (size_t i = 0; i < seeded.size(); ++i) {
+    EXPECT_EQ(lines[i + 2].rfind(seeded[i] + "  ", 0), 0u) << lines[i + 2];
+  }
+}
+
+TEST_F(AllPagesTest, AFailingPageFailsTheCommandWithItsNumber) {
+  ASSERT_NE(sandbox_, nullptr);
+  ProcessResult r = Client(*sandbox_, "AKBUSY", "sk-busy").Run(ListVpcs({"--all-pages", "--pageSize", "10"}));
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, "");
+  const std::string prefix = "错误: 第 1 页: API 请求失败: status(503) body: ";
+  EXPECT_EQ(r.err.rfind(prefix, 0), 0u) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+}
+
+TEST_F(AllPagesTest, APageFailingMidWayFailsTheWholeAndPrintsNothing) {
+  ASSERT_NE(sandbox_, nullptr);
+  RefusingProxy proxy(sandbox_->port(), 3);
+  Client client(*sandbox_);
+  client.UseProxy(proxy.Url());
+  size_t before = Requests(*sandbox_, "/v4/vpc/list");
+  ProcessResult r = client.Run(ListVpcs({"--all-pages", "--pageSize", "10"}));
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err.rfind("错误: 第 3 页: API 请求失败: ", 0), 0u) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  EXPECT_EQ(Requests(*sandbox_, "/v4/vpc/list") - before, 2u) << "pages 1 and 2 were answered";
+}
+
+// The program with its error stream on a pseudo-terminal and its standard
+// output in a file: what the terminal showed, and the output.
+struct TerminalRun {
+  int exit_code = -1;
+  std::string terminal;
+  std::string out;
+};
+
+TerminalRun RunOnTerminal(const std::vector<std::string>& args, const Env& env, const TempDir& dir) {
+  std::string out_path = (dir.path() / "terminal-run.out").string();
+  int fd = -1;
+  pid_t pid = forkpty(&fd, nullptr, nullptr, nullptr);
+  if (pid == 0) {
+    ::dup2(::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), STDOUT_FILENO);
+    ::clearenv();
+    for (const auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
+    std::vector<char*> argv = {const_cast<char*>(QELVO_CLI_PROGRAM)};
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(QELVO_CLI_PROGRAM, argv.data());
+    ::_exit(127);
+  }
+  TerminalRun run;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) run.terminal.append(buffer, static_cast<size_t>(n));
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ::close(fd);
+  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.out = ReadFile(out_path);
+  return run;
+}
+
+TEST_F(AllPagesTest, OnATerminalAProgressLineCountsAndIsErased) {
+  ASSERT_NE(sandbox_, nullptr);
+  Client client(*sandbox_);
+  TempDir dir;
+  TerminalRun run = RunOnTerminal(ListVpcs({"--all-pages", "--pageSize", "10"}), client.env(), dir);
+  ASSERT_EQ(run.exit_code, 0) << run.terminal;
+  EXPECT_EQ(run.terminal,
+            "\r\033[K第 1 页，已获取 10 条\r\033[K第 2 页，已获取 20 条\r\033[K第 3 页，已获取 25 条\r\033[K");
+  EXPECT_EQ(json::parse(run.out)["returnObj"]["currentCount"], 25);
+}
+
+TEST_F(AllPagesTest, AnActionThatIsNotPagedIsRefusedBeforeAnyRequest) {
+  ASSERT_NE(sandbox_, nullptr);
+  size_t before = SplitLines(sandbox_->RequestLog()).size();
+  ProcessResult r = Client(*sandbox_).Run({"qnet", "DescribeVpcAttribute", "--regionID", "r1", "--vpcID", "v", "--all-pages"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "错误: qnet DescribeVpcAttribute 不是分页接口（没有 pageNo 和 pageSize 参数），不能使用 --all-pages\n");
+  EXPECT_EQ(SplitLines(sandbox_->RequestLog()).size(), before);
+}
+
+// --- Waiting ----------------------------------------------------------------------------
+
+std::vector<std::string> ShowVpc(const std::string& id, std::vector<std::string> more) {
+  std::vector<std::string> args = {"qnet", "DescribeVpcAttribute", "--regionID", "r1", "--vpcID", id};
+  args.insert(args.end(), more.begin(), more.end());
+  return args;
+}
+
+TEST(WaitTest, SeesCreatingBecomeRunning) {
+  auto sandbox = StartSandbox({"--settle", "2"});
+  ASSERT_NE(sandbox, nullptr);
+  Client client(*sandbox);
+  std::string id = client.CreateVpc("waited");
+  ASSERT_FALSE(id.empty());
+  ProcessResult r = client.Run(ShowVpc(id, {"--wait-until", "returnObj.status == 'running'", "--wait-interval",
+                                            "200ms", "--wait-timeout", "2m"}));
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  json answer = json::parse(r.out);
+  EXPECT_EQ(answer["returnObj"]["status"], "running");
+  EXPECT_EQ(answer["returnObj"]["vpcID"], id);
+  EXPECT_GE(Requests(*sandbox, "/v4/vpc/show"), 2u) << "the first calls found it still creating";
+}
+
+TEST(WaitTest, TimesOutWithExitCodeFourAndFailsWithThree) {
+  auto sandbox = StartSandbox({"--settle", "600"});
+  ASSERT_NE(sandbox, nullptr);
+  Client client(*sandbox);
+  std::string id = client.CreateVpc("stuck");
+  ASSERT_FALSE(id.empty());
+
+  ProcessResult timeout = client.Run(ShowVpc(id, {"--wait-until", "returnObj.status == 'running'",
+                                                  "--wait-interval", "100ms", "--wait-timeout", "1s"}));
+  EXPECT_EQ(timeout.exit_code, 4) << timeout.err;
+  EXPECT_EQ(timeout.out, "");
+  size_t calls = Requests(*sandbox, "/v4/vpc/show");
+  EXPECT_GE(calls, 2u);
+  EXPECT_EQ(timeout.err, "错误: 等待超时: 1s 内调用 " + std::to_string(calls) + " 次，--wait-until 条件仍未满足\n");
+
+  TempDir dir;
+  TerminalRun watched = RunOnTerminal(ShowVpc(id, {"--wait-until", "returnObj.status", "--wait-fail", "`false`",
+                                                   "--wait-interval", "100ms", "--wait-timeout", "1s"}),
+                                      client.env(), dir);
+  EXPECT_EQ(watched.exit_code, 0) << watched.terminal;
+  EXPECT_EQ(watched.terminal, "") << "a wait met at the first call shows no status";
+  watched = RunOnTerminal(ShowVpc(id, {"--wait-until", "returnObj.status == 'running'", "--wait-interval", "100ms",
+                                       "--wait-timeout", "1s"}),
+                          client.env(), dir);
+  EXPECT_EQ(watched.exit_code, 4);
+  EXPECT_EQ(watched.terminal.rfind("\r\033[K已等待 0s，第 1 次调用，当前值: false\r\033[K已等待 ", 0), 0u)
+      << watched.terminal;
+  const std::string last = "\r\033[K错误: 等待超时: 1s 内调用 ";
+  EXPECT_NE(watched.terminal.find(last), std::string::npos) << "erased before the error line: " << watched.terminal;
+
+  ProcessResult failed = client.Run(ShowVpc(id, {"--wait-until", "returnObj.status == 'running'", "--wait-fail",
+                                                 "returnObj.status == 'creating'", "--cli-query", "returnObj.status"}));
+  EXPECT_EQ(failed.exit_code, 3) << failed.err;
+  EXPECT_EQ(failed.out, "\"creating\"\n") << "the answer that met --wait-fail, queried as usual";
+  EXPECT_EQ(failed.err, "错误: 满足 --wait-fail 条件 \"returnObj.status == 'creating'\"（第 1 次调用）\n");
+}
+
+TEST(WaitTest, AServiceErrorEndsTheWait) {
+  auto sandbox = StartSandbox({});
+  ASSERT_NE(sandbox, nullptr);
+  ProcessResult r = Client(*sandbox).Run(ShowVpc("vpc-missing", {"--wait-until", "returnObj.status == 'running'"}));
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err.rfind("错误: API 请求失败: status(404) body: ", 0), 0u) << r.err;
+  EXPECT_EQ(Requests(*sandbox, "/v4/vpc/show"), 1u) << "a 404 is not retried";
+}
+
+// --- Input from files and the dry run ------------------------------------------------------
+
+// "@PATH", the form that names a file.
+std::string At(const std::filesystem::path& path) {
+  std::string value = "@";
+  value += path.string();
+  return value;
+}
+
+TEST(FileInputTest, BodiesFromAFileAndFromStandardInput) {
+  auto sandbox = StartSandbox({});
+  ASSERT_NE(sandbox, nullptr);
+  Client client(*sandbox);
+  std::filesystem::path file = client.home() / "vpc.json";
+  WriteFile(file, Client::CreateBody("from-file").dump(2) + "\n");
+  ProcessResult fromFile = client.Run({"qnet", "CreateVpc", "--body", At(file), "--cli-query", "returnObj.vpcID"});
+  ASSERT_EQ(fromFile.exit_code, 0) << fromFile.err;
+  std::string id = json::parse(fromFile.out);
+  EXPECT_EQ(client.Call(ShowVpc(id, {"--cli-query", "returnObj.name"})), "from-file");
+
+  ProcessResult piped = client.Run({"qnet", "CreateVpc", "--body", "@-", "--name", "flag-name", "--cli-query",
+                                    "returnObj.vpcID"},
+                                   Client::CreateBody("from-stdin").dump());
+  ASSERT_EQ(piped.exit_code, 0) << piped.err;
+  std::string piped_id = json::parse(piped.out);
+  EXPECT_EQ(client.Call(ShowVpc(piped_id, {"--cli-query", "returnObj.name"})), "from-stdin") << "--body wins over a flag";
+
+  WriteFile(client.home() / "ports.json", "[443, 8443]");
+  ProcessResult ports = client.Run({"qnet", "CreateVpc", "--body", Client::CreateBody("ports").dump(), "--ports",
+                                    At(client.home() / "ports.json"), "--dry-run"});
+  ASSERT_EQ(ports.exit_code, 0) << ports.err;
+  EXPECT_NE(ports.out.find("\"ports\":[80]"), std::string::npos) << "--body still wins: " << ports.out;
+}
+
+TEST(FileInputTest, FileErrorsNameTheFile) {
+  auto sandbox = StartSandbox({});
+  ASSERT_NE(sandbox, nullptr);
+  Client client(*sandbox);
+  std::string missing = (client.home() / "missing.json").string();
+  std::string latin1 = (client.home() / "latin1.json").string();
+  std::string cut = (client.home() / "cut.json").string();
+  std::string list = (client.home() / "list.json").string();
+  WriteFile(latin1, "{\"name\":\"caf\xe9\"}");
+  WriteFile(cut, "{\"name\":");
+  WriteFile(list, "[1]");
+  struct Case {
+    std::vector<std::string> args;
+    std::string input, err;
+  } cases[] = {
+      {{"--body", "@" + missing}, "", "错误: 读取 " + missing + " 失败: No such file or directory\n"},
+      {{"--body", "@" + latin1}, "", "错误: body 参数 JSON 解析失败: " + latin1 + ": 不是 UTF-8 文本（第 13 字节）\n"},
+      {{"--body", "@" + cut}, "", "错误: body 参数 JSON 解析失败: " + cut + ": unexpected end of JSON input\n"},
+      {{"--body", "@" + list}, "", "错误: body 参数 JSON 解析失败: " + list +
+                                        ": json: cannot unmarshal a value that is not an object into the parameter map\n"},
+      {{"--body", "@-"}, "{", "错误: body 参数 JSON 解析失败: 标准输入: unexpected end of JSON input\n"},
+      {{"--ports", "@" + cut, "--regionID", "r1"}, "", "错误: 参数 \"ports\" 的 JSON 格式错误：" + cut + ": unexpected end of JSON input\n"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"qnet", "CreateVpc"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    ProcessResult r = client.Run(args, c.input);
+    EXPECT_EQ(r.exit_code, 1) << c.err;
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_EQ(Requests(*sandbox, "/v4/vpc/create"), 0u);
+}
+
+TEST(DryRunTest, ReachesNothingAndItsCurlLineIsAnswered) {
+  auto sandbox = StartSandbox({});
+  ASSERT_NE(sandbox, nullptr);
+  Client client(*sandbox);
+  for (std::string flag : {"--dry-run", "--dry-run=unsafe-show-signature"}) {
+    ProcessResult r = client.Run({"qnet", "CreateVpc", "--body", Client::CreateBody("it's dry").dump(), flag,
+                                  "--log", "--log-format", "json"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("curl -X POST 'https://qnetwork-global." + sandbox->exports().at("QELVO_API_DOMAIN") +
+                              "/v4/vpc/create' ",
+                          0),
+              0u)
+        << r.out;
+    bool shown = flag != "--dry-run";
+    EXPECT_EQ(r.out.find("-H 'Gwx-Authorization: <redacted>'") != std::string::npos, !shown) << r.out;
+    EXPECT_EQ(r.out.find("-H 'Gwx-Authorization: AKFLOW Headers=") != std::string::npos, shown) << r.out;
+    EXPECT_EQ(r.out.find("sk-flow"), std::string::npos);
+    EXPECT_EQ(r.err.find("http_request"), std::string::npos) << "nothing was exchanged: " << r.err;
+  }
+  EXPECT_EQ(SplitLines(sandbox->RequestLog()).size(), 0u) << sandbox->RequestLog();
+
+  ProcessResult dry = client.Run({"qnet", "CreateVpc", "--body", Client::CreateBody("it's dry").dump(),
+                                  "--dry-run=unsafe-show-signature"});
+  ASSERT_EQ(dry.exit_code, 0) << dry.err;
+  std::string line = dry.out.substr(0, dry.out.find('\n'));
+  ProcessResult curl = RunProcess("/bin/sh", {"-c", line + " --silent --show-error"}, client.env());
+  ASSERT_EQ(curl.exit_code, 0) << curl.err;
+  json answer = json::parse(curl.out);
+  EXPECT_EQ(answer["statusCode"], 800) << curl.out;
+  std::string id = answer["returnObj"]["vpcID"];
+  EXPECT_EQ(client.Call(ShowVpc(id, {"--cli-query", "returnObj.name"})), "it's dry") << "the body went out as printed";
+  EXPECT_EQ(Requests(*sandbox, "/v4/vpc/create"), 1u);
+}
+
+}  // namespace
+}  // namespace qelvo::e2e
