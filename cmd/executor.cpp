@@ -69,7 +69,13 @@ Result<json::Object> executeWithCore(std::string_view method, std::string_view p
   core::Config options;
   options.Hooks = {std::make_shared<core::MetricHttpHook>(kVersion), log_hook};
   core::Client client = core::New(options);
-  client.RegisterEndpoint(core::Endpoint{std::string(product), core::EndpointBaseURL(endpoint)});
+  // A new client's registry is empty, so this cannot fail today; if it ever
+  // does, the call would go to the wrong URL, so stop here instead.
+  if (Status st = client.RegisterEndpoint(
+          core::Endpoint{std::string(product), core::EndpointBaseURL(endpoint)});
+      !st.ok()) {
+    return st.error();
+  }
 
   std::set<std::string_view, std::less<>> query_names = QueryNames(doc);
   std::optional<json::Object> body;

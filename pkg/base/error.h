@@ -16,7 +16,7 @@ struct ErrorDetail {
   virtual ~ErrorDetail() = default;
 };
 
-class Error {
+class [[nodiscard]] Error {
  public:
   explicit Error(std::string message) : message_(std::move(message)) {}
 
@@ -57,7 +57,7 @@ class Error {
 
 // Result of an operation that yields a T or fails with an Error.
 template <class T>
-class Result {
+class [[nodiscard]] Result {
  public:
   Result(T value) : v_(std::move(value)) {}           // NOLINT: implicit by design
   Result(Error error) : v_(std::move(error)) {}       // NOLINT: implicit by design
@@ -80,7 +80,7 @@ class Result {
 };
 
 // Outcome of an operation that yields nothing: ok, or an Error.
-class Status {
+class [[nodiscard]] Status {
  public:
   Status() = default;
   Status(Error error) : err_(std::move(error)) {}  // NOLINT: implicit by design

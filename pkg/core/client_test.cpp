@@ -363,7 +363,7 @@ class LoggedCallTest : public ClientTest {
     recorder = LogNew(true, "info", path, "json", true, true).value();
   }
   void TearDown() override {
-    recorder->Close();
+    EXPECT_TRUE(recorder->Close().ok());
     std::remove(path.c_str());
   }
 

@@ -141,11 +141,13 @@ TEST(RetryLoop, ContextEndedBeforeOrDuring) {
 
 TEST(RetryLoop, MaxDelayCapsEveryWait) {
   std::vector<Duration> waits;
-  retry::Do([]() -> Status { return Error("x"); },
-            {retry::Attempts(3), retry::MaxDelay(150ms), retry::WithSleep([&](const Context&, Duration d) {
-               waits.push_back(d);
-               return true;
-             })});
+  Status st = retry::Do([]() -> Status { return Error("x"); },
+                        {retry::Attempts(3), retry::MaxDelay(150ms),
+                         retry::WithSleep([&](const Context&, Duration d) {
+                           waits.push_back(d);
+                           return true;
+                         })});
+  EXPECT_FALSE(st.ok());
   EXPECT_EQ(waits, (std::vector<Duration>{100ms, 150ms}));
 }
 
