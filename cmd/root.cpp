@@ -37,7 +37,7 @@ Error UnknownCommand(std::string_view word, const cli::Command& command, std::st
 // A stray word in front of an unknown long flag is most likely a mistyped
 // command name: report that word, with suggestions, instead of the flag.
 Error RewriteUnknownFlag(cli::Command& command, Error err) {
-  if (err.message().find("unknown flag") == std::string::npos) return err;
+  if (err.code() != ErrorCode::kUnknownFlag) return err;
   const cli::Args& words = command.ParsedArgs();
   if (words.empty()) return err;
   std::string suffix;
