@@ -1,8 +1,5 @@
 #include "cmd/action.h"
 
-#include <cstdlib>
-#include <iostream>
-
 #include "cmd/executor.h"
 #include "cmd/messages.h"
 #include "cmd/param.h"
@@ -60,9 +57,8 @@ Status ActionRegistry(cli::Command& root, const Catalogue& catalogue, std::ostre
   if (table.RegistryError) return Error(*table.RegistryError);
   for (const auto& w : table.Warnings) warn << Fill(msg::kDocWarning, {w.Product, w.Action, w.Error});
   if (table.Unknown) {
-    warn.flush();
-    std::cerr << unknownParamTypeMessage(table.Unknown->Type, table.Unknown->Name) << std::endl;
-    std::exit(2);
+    return Error(unknownParamTypeMessage(table.Unknown->Type, table.Unknown->Name),
+                 ErrorCode::kUnknownParamType);
   }
   for (const auto& product : table.Products) {
     cli::Command& command = root.AddCommand(newProductCommand(product));

@@ -1,8 +1,5 @@
 #include "cmd/param.h"
 
-#include <cstdlib>
-#include <iostream>
-
 #include "cmd/messages.h"
 #include "cmd/param_types.h"
 #include "pkg/base/strings.h"
@@ -12,10 +9,9 @@ namespace qelvo::cmd {
 namespace {
 
 // A type outside the known set is a defect of the catalogue itself; the
-// program cannot serve that action correctly, so it stops at once.
-[[noreturn]] void DieOnUnknownType(const ParamSummary& param) {
-  std::cerr << unknownParamTypeMessage(param.Type, param.Name) << std::endl;
-  std::exit(2);
+// program cannot serve that action correctly.
+Error UnknownTypeError(const ParamSummary& param) {
+  return Error(unknownParamTypeMessage(param.Type, param.Name), ErrorCode::kUnknownParamType);
 }
 
 Error ReadError(const ParamSummary& param, ParamKind kind, const Error& cause) {
@@ -99,23 +95,24 @@ void registerParamFlag(cli::Command& command, const ParamSummary& param) {
     case ParamKind::kLong: flags.Int64(name, 0, 0, paramUsage(param)); break;
     case ParamKind::kFloat: flags.Float64(name, 0, 0, paramUsage(param)); break;
     case ParamKind::kBoolean: flags.Bool(name, 0, false, paramUsage(param)); break;
-    case ParamKind::kUnknown: DieOnUnknownType(param);
+    // ActionRegistry refuses such a catalogue before any action command exists.
+    case ParamKind::kUnknown: break;
   }
 }
 
-std::string getFlagValue(cli::Command& command, const ParamSummary& param) {
+Result<std::string> getFlagValue(cli::Command& command, const ParamSummary& param) {
   cli::Flag* flag = command.Flags().Lookup(param.Name);
-  if (flag == nullptr || !flag->Changed()) return "";
+  if (flag == nullptr || !flag->Changed()) return std::string();
   switch (KindOf(param.Type)) {
     case ParamKind::kInteger:
     case ParamKind::kLong: return std::to_string(flag->IntValue());
     case ParamKind::kFloat: return json::FormatDoubleDefault(flag->Float64Value());
-    case ParamKind::kBoolean: return flag->BoolValue() ? "true" : "false";
+    case ParamKind::kBoolean: return std::string(flag->BoolValue() ? "true" : "false");
     case ParamKind::kString:
     case ParamKind::kComplex: return flag->StringValue();
-    case ParamKind::kUnknown: DieOnUnknownType(param);
+    case ParamKind::kUnknown: return UnknownTypeError(param);
   }
-  return "";
+  return std::string();
 }
 
 Result<TypedValue> getFlagValueTyped(cli::Command& command, const ParamSummary& param) {
@@ -138,7 +135,7 @@ Result<TypedValue> getFlagValueTyped(cli::Command& command, const ParamSummary& 
       if (!text.ok()) return ReadError(param, kind, text.error());
       return DecodeComplex(*text, param);
     }
-    case ParamKind::kUnknown: DieOnUnknownType(param);
+    case ParamKind::kUnknown: return UnknownTypeError(param);
   }
   return TypedValue{};
 }
@@ -149,8 +146,9 @@ Result<ParamMap> getAPIParams(cli::Command& command, const ActionSummary* action
   if (action != nullptr) {
     for (const auto& p : action->Params) {
       if (p.Query) {
-        std::string text = getFlagValue(command, p);
-        if (!text.empty()) params[std::string(p.Name)] = std::move(text);
+        auto text = getFlagValue(command, p);
+        if (!text.ok()) return text.error();
+        if (!text->empty()) params[std::string(p.Name)] = std::move(*text);
         continue;
       }
       auto value = getFlagValueTyped(command, p);

@@ -16,6 +16,10 @@ namespace {
 
 GlobalFlags g_flags;
 
+// The catalogue built into the program cannot be served as it is: told apart
+// from a failed command (1) for the scripts that run the program.
+constexpr int kExitCatalogueDefect = 2;
+
 void RegisterGlobalFlags(cli::Command& root) {
   cli::FlagSet& f = root.PersistentFlags();
   f.String("config", 'c', "", msg::kFlagConfig, &g_flags.config);
@@ -86,6 +90,10 @@ int Execute(const Catalogue& catalogue, std::vector<std::string> args, std::ostr
   root->SetOut(&out);
   root->SetErr(&err);
   if (Status st = ActionRegistry(*root, catalogue, err); !st.ok()) {
+    if (st.error().code() == ErrorCode::kUnknownParamType) {
+      err << st.error().message() << std::endl;
+      return kExitCatalogueDefect;
+    }
     err << Fill(msg::kRegistryWarning, {st.error().message()});
   }
   Status st = root->Execute(std::move(args));

@@ -1,5 +1,6 @@
 // The root command "qelvo-cli": its global flags, the built-in commands and
-// Execute, which turns every failure into "错误: ..." and exit code 1.
+// Execute, which turns every failure into "错误: ..." and exit code 1 (2 for a
+// catalogue holding a parameter type outside the known set).
 #pragma once
 
 #include <iosfwd>

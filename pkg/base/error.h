@@ -17,7 +17,8 @@ namespace qelvo {
 // errors need none: they are only shown to the user.
 enum class ErrorCode {
   kNone,
-  kUnknownFlag,  // a long flag the command does not define
+  kUnknownFlag,       // a long flag the command does not define
+  kUnknownParamType,  // the catalogue holds a parameter type outside the known set
 };
 
 // Base of typed error details (e.g. an HTTP status error, the "final" mark).
