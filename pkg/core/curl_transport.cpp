@@ -42,7 +42,7 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
 size_t OnHeader(char* data, size_t size, size_t count, void* user) {
   auto* exchange = static_cast<Exchange*>(user);
   std::string_view line = TrimBlanks(std::string_view(data, size * count));
-  if (HasPrefix(line, "HTTP/")) {
+  if (line.starts_with("HTTP/")) {
     exchange->response.Headers = Header();
     exchange->response.Body = std::string();
     exchange->headersComplete = false;

@@ -1,8 +1,5 @@
 #include "pkg/core/response.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <memory>
 
 #include "pkg/core/messages.h"
@@ -94,20 +91,6 @@ Status Response::Parse(json::Object& dest) const {
   if (value.is_null()) return Status::Ok();
   if (!value.is_object()) return Error(messages::CannotUnmarshal(KindName(value), "map"));
   dest = std::move(value.as_object());
-  return Status::Ok();
-}
-
-Status Response::SaveToFile(const std::string& path) const {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) return Error(messages::OpenFailed(path, std::strerror(errno)));
-  return SaveToStream(out);
-}
-
-Status Response::SaveToStream(std::ostream& out) const {
-  const std::string& body = BodyOf(Response);
-  out.write(body.data(), static_cast<std::streamsize>(body.size()));
-  out.flush();
-  if (!out) return Error(std::string(messages::kWriteBodyFailed));
   return Status::Ok();
 }
 

@@ -36,10 +36,6 @@ struct Response {
   Status Parse(json::Value& dest) const;
   // As above for a destination that must be an object.
   Status Parse(json::Object& dest) const;
-
-  // Write the body as it came.
-  Status SaveToFile(const std::string& path) const;
-  Status SaveToStream(std::ostream& out) const;
 };
 
 // The error document in body as a ResponseError, or the decoder's error.
