@@ -1,8 +1,9 @@
 // The libcurl functions the transport needs, resolved at run time from
 // libcurl.so.4 (see dynamic_library.h for why). The curl headers give the
 // types (each member is decltype of the library's own declaration, so a
-// signature cannot drift) and the constants; curl's compile-time type checks
-// stay on.
+// signature cannot drift) and the constants. curl's compile-time type checks
+// are not switched off here, but curl only has them for C compilers, so the
+// values given to the variadic setopt calls stay unchecked.
 #pragma once
 
 #include <curl/curl.h>
