@@ -1,8 +1,5 @@
 #include "cmd/action.h"
 
-#include <cstdlib>
-#include <iostream>
-
 #include "cmd/executor.h"
 #include "cmd/messages.h"
 #include "cmd/param.h"
@@ -70,9 +67,8 @@ Status ActionRegistry(cli::Command& root, const Catalogue& catalogue, std::ostre
   if (table.RegistryError) return Error(*table.RegistryError);
   for (const auto& w : table.Warnings) warn << Fill(msg::kDocWarning, {w.Product, w.Action, w.Error});
   if (table.Unknown) {
-    warn.flush();
-    std::cerr << unknownParamTypeMessage(table.Unknown->Type, table.Unknown->Name) << std::endl;
-    std::exit(2);
+    return Error(unknownParamTypeMessage(table.Unknown->Type, table.Unknown->Name),
+                 ErrorCode::kUnknownParamType);
   }
   // A start makes only the product commands its command line names; help,
   // suggestions and completion at the root list them all.

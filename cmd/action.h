@@ -21,8 +21,9 @@ struct Catalogue {
 
 // Attaches the product commands with their action commands to root.
 // Document warnings go to warn. Returns the index error, if any; commands
-// already attached stay. A parameter type the flags do not know stops the
-// program with exit status 2.
+// already attached stay. A parameter type the flags do not know gives an
+// error with the code kUnknownParamType, after the warnings and before any
+// command is attached; Execute ends the program with exit status 2 on it.
 Status ActionRegistry(cli::Command& root, const Catalogue& catalogue, std::ostream& warn);
 
 // One action command, not yet attached.

@@ -78,7 +78,13 @@ Result<json::Document> executeWithCore(std::string_view method, std::string_view
   options.Hooks = {std::make_shared<core::MetricHttpHook>(kVersion), log_hook};
   options.Transport = callTransport();  // none, unless a dry run catches the request
   core::Client client = core::New(options);
-  client.RegisterEndpoint(core::Endpoint{std::string(product), core::EndpointBaseURL(endpoint)});
+  // A new client's registry is empty, so this cannot fail today; if it ever
+  // does, the call would go to the wrong URL, so stop here instead.
+  if (Status st = client.RegisterEndpoint(
+          core::Endpoint{std::string(product), core::EndpointBaseURL(endpoint)});
+      !st.ok()) {
+    return st.error();
+  }
 
   std::set<std::string_view, std::less<>> query_names = QueryNames(doc);
   std::optional<json::Object> body;

@@ -62,7 +62,7 @@ std::optional<size_t> FirstInvalidUTF8(std::string_view text) {
 }  // namespace
 
 Result<ParamText> readParamText(std::string_view value, std::istream& standardInput) {
-  if (!HasPrefix(value, "@")) return ParamText{std::string(value), ""};
+  if (!value.starts_with("@")) return ParamText{std::string(value), ""};
   std::string file(value.substr(1));
   if (file == kStdinName) {
     std::string text{std::istreambuf_iterator<char>(standardInput), std::istreambuf_iterator<char>()};
@@ -94,7 +94,7 @@ Result<json::Value> decodeFlagJSON(std::string_view value, std::istream& standar
 }
 
 std::string fileLabel(std::string_view value) {
-  if (!HasPrefix(value, "@")) return "";
+  if (!value.starts_with("@")) return "";
   return Fill(msg::kInFile, {DisplayName(value.substr(1))});
 }
 

@@ -1,6 +1,5 @@
 #include "cmd/param.h"
 
-#include <cstdlib>
 #include <iostream>
 
 #include "cmd/file_param.h"
@@ -13,10 +12,9 @@ namespace qelvo::cmd {
 namespace {
 
 // A type outside the known set is a defect of the catalogue itself; the
-// program cannot serve that action correctly, so it stops at once.
-[[noreturn]] void DieOnUnknownType(const ParamSummary& param) {
-  std::cerr << unknownParamTypeMessage(param.Type, param.Name) << std::endl;
-  std::exit(2);
+// program cannot serve that action correctly.
+Error UnknownTypeError(const ParamSummary& param) {
+  return Error(unknownParamTypeMessage(param.Type, param.Name), ErrorCode::kUnknownParamType);
 }
 
 Error ReadError(const ParamSummary& param, ParamKind kind, const Error& cause) {
@@ -36,7 +34,7 @@ Error ComplexJSONError(const ParamSummary& param, const Error& cause) {
 
 Result<TypedValue> DecodeComplex(const std::string& text, const ParamSummary& param) {
   if (text.empty()) return TypedValue{};
-  auto value = decodeFlagJSON(text, std::cin, [&param](const Error& cause) { return ComplexJSONError(param, cause); });
+  auto value = decodeFlagJSON(*text, std::cin, [&param](const Error& cause) { return ComplexJSONError(param, cause); });
   if (!value.ok()) return value.error();
   return TypedValue{std::move(*value), true};
 }
@@ -44,9 +42,9 @@ Result<TypedValue> DecodeComplex(const std::string& text, const ParamSummary& pa
 // A query parameter's text; a complex one may come from a file ("@FILE"),
 // whose JSON goes out compact.
 Result<std::string> QueryText(cli::Command& command, const ParamSummary& param) {
-  std::string text = getFlagValue(command, param);
-  if (KindOf(param.Type) != ParamKind::kComplex || !HasPrefix(text, "@")) return text;
-  auto value = decodeFlagJSON(text, std::cin, [&param](const Error& cause) { return ComplexJSONError(param, cause); });
+  auto text = getFlagValue(command, param);
+  if (!text.ok() || KindOf(param.Type) != ParamKind::kComplex || !text->starts_with("@")) return text;
+  auto value = decodeFlagJSON(*text, std::cin, [&param](const Error& cause) { return ComplexJSONError(param, cause); });
   if (!value.ok()) return value.error();
   auto compact = json::Encode(*value, json::EncodeOptions{0, false});
   if (!compact.ok()) return ComplexJSONError(param, compact.error());
@@ -113,23 +111,24 @@ void registerParamFlag(cli::Command& command, const ParamSummary& param) {
     case ParamKind::kLong: flags.Int64(name, 0, 0, paramUsage(param)); break;
     case ParamKind::kFloat: flags.Float64(name, 0, 0, paramUsage(param)); break;
     case ParamKind::kBoolean: flags.Bool(name, 0, false, paramUsage(param)); break;
-    case ParamKind::kUnknown: DieOnUnknownType(param);
+    // ActionRegistry refuses such a catalogue before any action command exists.
+    case ParamKind::kUnknown: break;
   }
 }
 
-std::string getFlagValue(cli::Command& command, const ParamSummary& param) {
+Result<std::string> getFlagValue(cli::Command& command, const ParamSummary& param) {
   cli::Flag* flag = command.Flags().Lookup(param.Name);
-  if (flag == nullptr || !flag->Changed()) return "";
+  if (flag == nullptr || !flag->Changed()) return std::string();
   switch (KindOf(param.Type)) {
     case ParamKind::kInteger:
     case ParamKind::kLong: return std::to_string(flag->IntValue());
     case ParamKind::kFloat: return json::FormatDoubleDefault(flag->Float64Value());
-    case ParamKind::kBoolean: return flag->BoolValue() ? "true" : "false";
+    case ParamKind::kBoolean: return std::string(flag->BoolValue() ? "true" : "false");
     case ParamKind::kString:
     case ParamKind::kComplex: return flag->StringValue();
-    case ParamKind::kUnknown: DieOnUnknownType(param);
+    case ParamKind::kUnknown: return UnknownTypeError(param);
   }
-  return "";
+  return std::string();
 }
 
 Result<TypedValue> getFlagValueTyped(cli::Command& command, const ParamSummary& param) {
@@ -152,7 +151,7 @@ Result<TypedValue> getFlagValueTyped(cli::Command& command, const ParamSummary& 
       if (!text.ok()) return ReadError(param, kind, text.error());
       return DecodeComplex(*text, param);
     }
-    case ParamKind::kUnknown: DieOnUnknownType(param);
+    case ParamKind::kUnknown: return UnknownTypeError(param);
   }
   return TypedValue{};
 }

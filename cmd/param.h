@@ -21,7 +21,8 @@ using ParamMap = json::Object;
 bool isComplexType(std::string_view type);
 
 // "unknown param type %q: %s", the message the program stops with (exit 2)
-// when the catalogue holds a type outside the known set.
+// when the catalogue holds a type outside the known set; the error carrying
+// it has the code kUnknownParamType.
 std::string unknownParamTypeMessage(std::string_view type, std::string_view name);
 
 // The flag's usage text: "(必填) " prefix, description (or the complex-type
@@ -33,7 +34,7 @@ std::string paramUsage(const ParamSummary& param);
 void registerParamFlag(cli::Command& command, const ParamSummary& param);
 
 // The flag's value as query text; empty when not given (or empty).
-std::string getFlagValue(cli::Command& command, const ParamSummary& param);
+Result<std::string> getFlagValue(cli::Command& command, const ParamSummary& param);
 
 // A body parameter's value; present is false when the flag was not given
 // or its text is empty.

@@ -18,6 +18,10 @@ namespace {
 
 GlobalFlags g_flags;
 
+// The catalogue built into the program cannot be served as it is: told apart
+// from a failed command (1) for the scripts that run the program.
+constexpr int kExitCatalogueDefect = 2;
+
 void RegisterGlobalFlags(cli::Command& root) {
   cli::FlagSet& f = root.PersistentFlags();
   f.String("config", 'c', "", msg::kFlagConfig, &g_flags.config);
@@ -39,7 +43,7 @@ Error UnknownCommand(std::string_view word, const cli::Command& command, std::st
 // A stray word in front of an unknown long flag is most likely a mistyped
 // command name: report that word, with suggestions, instead of the flag.
 Error RewriteUnknownFlag(cli::Command& command, Error err) {
-  if (err.message().find("unknown flag") == std::string::npos) return err;
+  if (err.code() != ErrorCode::kUnknownFlag) return err;
   const cli::Args& words = command.ParsedArgs();
   if (words.empty()) return err;
   std::string suffix;
@@ -88,6 +92,10 @@ int Execute(const Catalogue& catalogue, std::vector<std::string> args, std::ostr
   root->SetOut(&out);
   root->SetErr(&err);
   if (Status st = ActionRegistry(*root, catalogue, err); !st.ok()) {
+    if (st.error().code() == ErrorCode::kUnknownParamType) {
+      err << st.error().message() << std::endl;
+      return kExitCatalogueDefect;
+    }
     err << Fill(msg::kRegistryWarning, {st.error().message()});
   }
   Status st = root->Execute(std::move(args));

@@ -213,12 +213,12 @@ TEST(UnknownTypeTest, StopsTheProgramWithExitCodeTwo) {
   doc.replace(doc.find("\"String\""), 8, "\"Weird\"");
   const catalogue::FS fs = catalogue::FS::FromFiles(files);
   const CommandTable table = BuildCommandTable(fs);
-  auto run = [&] {
-    std::ostringstream out;
-    std::ostringstream err;
-    Execute(Catalogue{&fs, &table}, {"version"}, out, err);
-  };
-  EXPECT_EXIT(run(), ::testing::ExitedWithCode(2), "unknown param type \"Weird\": zone");
+  std::ostringstream out;
+  std::ostringstream err;
+  int code = Execute(Catalogue{&fs, &table}, {"version"}, out, err);
+  EXPECT_EQ(code, 2);
+  EXPECT_EQ(out.str(), "") << "the command does not run";
+  EXPECT_TRUE(err.str().ends_with("unknown param type \"Weird\": zone\n")) << err.str();
 }
 
 }  // namespace

@@ -26,7 +26,11 @@ Status initTelemetry(const config::Settings& settings) {
 std::shared_ptr<core::Recorder> CurrentRecorder() { return g_recorder; }
 
 void closeTelemetry() {
-  if (g_recorder) g_recorder->Close();
+  if (!g_recorder) return;
+  // The command's outcome is already printed and its exit code decided; a
+  // log file that fails to close has nowhere left to be reported without
+  // changing that outcome, so the error is dropped on purpose.
+  static_cast<void>(g_recorder->Close());
 }
 
 Status PreRun(const config::FlagValues& flags, std::ostream& err, config::Settings& settings) {

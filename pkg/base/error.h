@@ -1,6 +1,8 @@
-// Errors travel as values. An Error is a message plus an optional cause and an
-// optional typed detail; wrapping keeps the chain so callers can look for a
-// detail (As) anywhere in it while the text the user sees stays one line.
+// Errors travel as values. An Error is a message plus an optional code, an
+// optional cause and an optional typed detail; wrapping keeps the chain so
+// callers can look for a detail (As) anywhere in it while the text the user
+// sees stays one line. Callers that branch on an error test its code, never
+// its text, so the wording can change freely.
 #pragma once
 
 #include <memory>
@@ -11,20 +13,30 @@
 
 namespace qelvo {
 
+// The kinds of failure some caller treats differently from the rest. Most
+// errors need none: they are only shown to the user.
+enum class ErrorCode {
+  kNone,
+  kUnknownFlag,       // a long flag the command does not define
+  kUnknownParamType,  // the catalogue holds a parameter type outside the known set
+};
+
 // Base of typed error details (e.g. an HTTP status error, the "final" mark).
 struct ErrorDetail {
   virtual ~ErrorDetail() = default;
 };
 
-class Error {
+class [[nodiscard]] Error {
  public:
-  explicit Error(std::string message) : message_(std::move(message)) {}
+  explicit Error(std::string message, ErrorCode code = ErrorCode::kNone)
+      : message_(std::move(message)), code_(code) {}
 
   // message is the full text of the new error: callers write the cause's text
   // into it themselves ("读取 x 失败: " + cause.message()), as each module's
-  // wording differs.
+  // wording differs. The new error keeps the cause's code: context does not
+  // change what went wrong.
   static Error Wrap(std::string message, Error cause) {
-    Error e(std::move(message));
+    Error e(std::move(message), cause.code());
     e.cause_ = std::make_shared<const Error>(std::move(cause));
     return e;
   }
@@ -37,6 +49,7 @@ class Error {
   }
 
   const std::string& message() const { return message_; }
+  ErrorCode code() const { return code_; }
   const Error* cause() const { return cause_.get(); }
   const std::shared_ptr<const ErrorDetail>& detail() const { return detail_; }
 
@@ -51,13 +64,14 @@ class Error {
 
  private:
   std::string message_;
+  ErrorCode code_ = ErrorCode::kNone;
   std::shared_ptr<const Error> cause_;
   std::shared_ptr<const ErrorDetail> detail_;
 };
 
 // Result of an operation that yields a T or fails with an Error.
 template <class T>
-class Result {
+class [[nodiscard]] Result {
  public:
   Result(T value) : v_(std::move(value)) {}           // NOLINT: implicit by design
   Result(Error error) : v_(std::move(error)) {}       // NOLINT: implicit by design
@@ -80,7 +94,7 @@ class Result {
 };
 
 // Outcome of an operation that yields nothing: ok, or an Error.
-class Status {
+class [[nodiscard]] Status {
  public:
   Status() = default;
   Status(Error error) : err_(std::move(error)) {}  // NOLINT: implicit by design

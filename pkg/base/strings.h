@@ -24,7 +24,4 @@ std::string Fill(std::string_view fmt, std::initializer_list<std::string_view> a
 // U+00A0 and U+3000) at either end.
 std::string_view TrimSpace(std::string_view text);
 
-bool HasPrefix(std::string_view text, std::string_view prefix);
-bool HasSuffix(std::string_view text, std::string_view suffix);
-
 }  // namespace qelvo

@@ -468,7 +468,7 @@ void Command::InitDefaultHelpCmd() {
     out.directive = kCompNoFileComp;
     for (const auto& c : target->Commands()) {
       bool offered = c->IsAvailableCommand() || c->IsHelpCommand();
-      if (offered && HasPrefix(c->Name(), partial)) {
+      if (offered && c->Name().starts_with(partial)) {
         out.items.push_back({std::string(c->Name()), c->Short()});
       }
     }

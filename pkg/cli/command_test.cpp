@@ -208,7 +208,7 @@ TEST_F(FinalizeTest, NotRunWhenTheCommandNeverStarted) {
 TEST_F(ExecuteTest, FlagErrorFunctionSeesTheChosenCommandAndItsWords) {
   // The rewriter of a mistyped word in front of an unknown flag.
   root_.SetFlagErrorFunc([](Command& cmd, Error err) -> Error {
-    if (err.message().find("unknown flag") == std::string::npos) return err;
+    if (err.code() != ErrorCode::kUnknownFlag) return err;
     if (cmd.ParsedArgs().empty()) return err;
     std::string suffix;
     auto names = cmd.SuggestionsFor(cmd.ParsedArgs()[0]);

@@ -64,9 +64,9 @@ void AddFlagNames(const Position& at, std::string_view partial, Completions* out
       if (f->Hidden() || given) continue;
       const std::string& usage = f->Usage();
       std::string long_name = "--" + f->Name();
-      if (HasPrefix(long_name, partial)) out->items.push_back({long_name, usage});
+      if (long_name.starts_with(partial)) out->items.push_back({long_name, usage});
       std::string short_name = f->Shorthand() != 0 ? std::string("-") + f->Shorthand() : "";
-      if (!short_name.empty() && HasPrefix(short_name, partial)) {
+      if (!short_name.empty() && short_name.starts_with(partial)) {
         out->items.push_back({short_name, usage});
       }
     }
@@ -76,7 +76,7 @@ void AddFlagNames(const Position& at, std::string_view partial, Completions* out
 void AddSubCommands(Command& cmd, std::string_view partial, Completions* out) {
   for (const auto& c : cmd.Commands()) {
     if (!c->IsAvailableCommand() && !c->IsHelpCommand()) continue;
-    if (HasPrefix(c->Name(), partial)) {
+    if (c->Name().starts_with(partial)) {
       out->items.push_back({std::string(c->Name()), c->Short()});
     }
   }
@@ -86,7 +86,7 @@ void AddValidArgs(Command& cmd, std::string_view partial, Completions* out) {
   for (const std::string& v : cmd.ValidArgs()) {
     size_t tab = v.find('\t');
     std::string value = v.substr(0, tab);
-    if (!HasPrefix(value, partial)) continue;
+    if (!value.starts_with(partial)) continue;
     out->items.push_back({value, tab == std::string::npos ? "" : v.substr(tab + 1)});
   }
 }
@@ -106,7 +106,7 @@ Completions Complete(Command& root, const std::vector<std::string>& words) {
   if (at.flag_value) return out;
   Command& cmd = *at.cmd;
   cmd.InitDefaultHelpFlag();
-  if (!at.after_dashes && HasPrefix(partial, "-")) {
+  if (!at.after_dashes && partial.starts_with("-")) {
     if (partial.find('=') != std::string::npos) return out;
     AddFlagNames(at, partial, &out);
     out.directive = kCompNoFileComp;

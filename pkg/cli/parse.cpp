@@ -81,7 +81,9 @@ class Parser {
     size_t eq = body.find('=');
     std::string_view name = body.substr(0, eq);
     Flag* flag = cmd_.LookupFlag(name);
-    if (flag == nullptr) return Error(std::string(msg::kUnknownFlag) + std::string(name));
+    if (flag == nullptr) {
+      return Error(std::string(msg::kUnknownFlag) + std::string(name), ErrorCode::kUnknownFlag);
+    }
     if (eq != std::string_view::npos) return SetFlag(*flag, body.substr(eq + 1));
     if (flag->StandsAlone()) return SetFlag(*flag, flag->BareValue());
     if (next_ < args_.size()) return SetFlag(*flag, args_[next_++]);

@@ -39,7 +39,7 @@ std::vector<std::string> Suggest(Command& cmd, std::string_view typed, int dista
   for (const auto& c : cmd.Commands()) {
     if (!c->IsAvailableCommand()) continue;
     bool close = Levenshtein(typed, c->Name()) <= distance;
-    if (close || HasPrefix(ToLower(c->Name()), lowered)) out.emplace_back(c->Name());
+    if (close || ToLower(c->Name()).starts_with(lowered)) out.emplace_back(c->Name());
   }
   return out;
 }

@@ -56,10 +56,6 @@ Status Client::RegisterEndpoint(const Endpoint& endpoint) {
   return registry_->Register(endpoint);
 }
 
-Status Client::SetEndpoint(std::string name, std::string url) {
-  return RegisterEndpoint(Endpoint{std::move(name), std::move(url)});
-}
-
 Result<Response> Client::RequestToEndpoint(const Context& ctx, const Request& request,
                                            const std::vector<RetryOption>& options) {
   if (!registry_) return Error(std::string(messages::kRegistryNil));

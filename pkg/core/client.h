@@ -30,8 +30,6 @@ class Client {
  public:
   // Register of the client's registry: adds, never replaces.
   Status RegisterEndpoint(const Endpoint& endpoint);
-  Status SetEndpoint(std::string name, std::string url);
-  const std::shared_ptr<EndpointRegistry>& registry() const { return registry_; }
 
   // Resolves the request's endpoint, signs the request once and sends it.
   // Fails with "endpoint registry is nil", "no endpoint registered for name:
@@ -42,7 +40,14 @@ class Client {
   Result<Response> RequestToEndpoint(const Context& ctx, const Request& request,
                                      const std::vector<RetryOption>& options = {});
 
-  // The steps of a call; public so that they can be tested one by one.
+ private:
+  friend Client New(Config& config);
+  // The tests reach the steps of a call one by one through it
+  // (pkg/core/testing/client_peer.h).
+  friend struct ClientPeer;
+  Client() = default;
+
+  // The steps of a call.
   Result<Response> send(const Context& ctx, HttpRequest request, const retryOption& perCall);
   HttpRequest cloneRequest(const Context& ctx, const HttpRequest& request,
                            const std::optional<std::string>& body) const;
@@ -51,13 +56,6 @@ class Client {
   retry::DelayFunc defaultDelayTypeFunc(const retryOption& settings) const;
   void runAfterHooks(const Context& ctx, const HttpRequest& request, const HttpResponse* response,
                      const std::optional<Error>& err) const;
-
-  // Holds only Insecure, Timeout and the client's own copy of the hooks.
-  const Config& config() const { return config_; }
-
- private:
-  friend Client New(Config& config);
-  Client() = default;
 
   // How one attempt ended: its error (none on success), and whether its
   // response is the one the call reports.
@@ -72,6 +70,7 @@ class Client {
   std::vector<retry::Option> loopOptions(const Context& ctx, const retryOption& settings) const;
   const Runtime& runtime() const { return RuntimeOrSystem(runtime_); }
 
+  // Holds only Insecure, Timeout and the client's own copy of the hooks.
   Config config_;
   retryOption retryOption_;
   HttpClient client_;

@@ -9,6 +9,7 @@
 #include "pkg/base/strings.h"
 #include "pkg/core/testing/fake_runtime.h"
 #include "pkg/core/testing/tls_fixture.h"
+#include "pkg/core/testing/client_peer.h"
 #include "pkg/json/json.h"
 
 namespace qelvo::core {
@@ -48,7 +49,7 @@ class ClientTest : public ::testing::Test {
   Client MakeClient(const HttpsServer& server, Config config = {}) {
     config.Runtime = testing::FakeRuntime(&clock);
     Client client = New(config);
-    EXPECT_TRUE(client.SetEndpoint("ecs", server.baseUrl()).ok());
+    EXPECT_TRUE(client.RegisterEndpoint({"ecs", server.baseUrl()}).ok());
     return client;
   }
 
@@ -110,7 +111,7 @@ TEST_F(ClientTest, SuccessSendsASignedRequestAndKeepsTheBody) {
   EXPECT_EQ(req.get_header_value("Qelvo-Gwx-Request-Id"), "00000000-0000-4000-8000-000000000000");
   EXPECT_EQ(req.get_header_value("Gwx-Date"), "20240102T030405Z");
   EXPECT_EQ(req.get_header_value("Gwx-Authorization"), ExpectedAuthorization(req));
-  EXPECT_TRUE(HasPrefix(req.get_header_value("Gwx-Authorization"), "AKIDEXAMPLE Headers="));
+  EXPECT_TRUE(req.get_header_value("Gwx-Authorization").starts_with("AKIDEXAMPLE Headers="));
   EXPECT_FALSE(req.has_header("Expect"));
 }
 
@@ -245,7 +246,7 @@ TEST_F(ClientTest, EndpointResolution) {
   auto response = client.RequestToEndpoint(Context(), built.value());
   ASSERT_FALSE(response.ok());
   EXPECT_EQ(response.error().message(), "no endpoint registered for name: vpc");
-  client.registry()->SetDefaultUrl(server.baseUrl());
+  ClientPeer::registry(client)->SetDefaultUrl(server.baseUrl());
   EXPECT_TRUE(client.RequestToEndpoint(Context(), built.value()).ok());
   EXPECT_EQ(server.received().front().target, "/v1/list");
 
@@ -262,7 +263,7 @@ TEST_F(ClientTest, ApiDomainOnLoopbackReachesEveryService) {
   Config config;
   config.Runtime = testing::FakeRuntime(&clock);
   Client client = New(config);
-  ASSERT_TRUE(client.SetEndpoint("ecs", EndpointBaseURL("ecs")).ok());
+  ASSERT_TRUE(client.RegisterEndpoint({"ecs", EndpointBaseURL("ecs")}).ok());
   auto response = client.RequestToEndpoint(Context(), CreateRequest());
   ASSERT_TRUE(response.ok()) << response.error().message();
   EXPECT_EQ(response->Request.Url, "https://ecs-global." + domain + "/v4/vm/create?regionID=r-1");
@@ -305,11 +306,11 @@ TEST_F(ClientTest, SlowServerTimesOut) {
   auto response = client.RequestToEndpoint(Context(), CreateRequest());
   ASSERT_FALSE(response.ok());
   const std::string& text = response.error().message();
-  EXPECT_TRUE(HasPrefix(text, "Post \"" + server.baseUrl() + "/v4/vm/create?regionID=r-1\": ")) << text;
+  EXPECT_TRUE(text.starts_with("Post \"" + server.baseUrl() + "/v4/vm/create?regionID=r-1\": ")) << text;
   EXPECT_NE(text.find("timed out"), std::string::npos) << text;
   EXPECT_FALSE(IsFinal(response.error())) << "a timeout may be retried";
   ASSERT_EQ(log.size(), 2u);
-  EXPECT_TRUE(HasPrefix(log[1], "a.AfterRequest none Post ")) << log[1];
+  EXPECT_TRUE(log[1].starts_with("a.AfterRequest none Post ")) << log[1];
 }
 
 TEST_F(ClientTest, DeadlineOfTheContextBoundsTheExchange) {
@@ -318,7 +319,7 @@ TEST_F(ClientTest, DeadlineOfTheContextBoundsTheExchange) {
   auto [ctx, cancel] = WithTimeout(Context::Background(), 200ms);
   auto response = client.RequestToEndpoint(ctx, CreateRequest(), {Attempts(3)});
   ASSERT_FALSE(response.ok());
-  EXPECT_TRUE(HasSuffix(response.error().message(), "context deadline exceeded")) << response.error().message();
+  EXPECT_TRUE(response.error().message().ends_with("context deadline exceeded")) << response.error().message();
   EXPECT_EQ(server.received().size(), 1u);
 }
 
@@ -328,10 +329,10 @@ TEST_F(ClientTest, DroppedConnectionIsFinal) {
   config.Runtime = testing::FakeRuntime(&clock);
   Client client = New(config);
   std::string base = "https://localhost:" + std::to_string(server.port());
-  ASSERT_TRUE(client.SetEndpoint("ecs", base).ok());
+  ASSERT_TRUE(client.RegisterEndpoint({"ecs", base}).ok());
   auto response = client.RequestToEndpoint(Context(), CreateRequest(), {Attempts(3)});
   ASSERT_FALSE(response.ok());
-  EXPECT_TRUE(HasPrefix(response.error().message(), "Post \"" + base + "/v4/vm/create?regionID=r-1\": "))
+  EXPECT_TRUE(response.error().message().starts_with("Post \"" + base + "/v4/vm/create?regionID=r-1\": "))
       << response.error().message();
   EXPECT_TRUE(IsFinal(response.error()));
   EXPECT_EQ(server.connections(), 1) << response.error().message();
@@ -342,7 +343,7 @@ TEST_F(ClientTest, PredicateAskingToRetryATransportErrorRetriesThatError) {
   Config config;
   config.Runtime = testing::FakeRuntime(&clock);
   Client client = New(config);
-  ASSERT_TRUE(client.SetEndpoint("ecs", "https://localhost:" + std::to_string(server.port())).ok());
+  ASSERT_TRUE(client.RegisterEndpoint({"ecs", "https://localhost:" + std::to_string(server.port())}).ok());
   RetryOption always = [](retryOption& o) {
     o.shouldRetry = [](const Context&, const HttpResponse* r, const std::optional<Error>& err) {
       return r == nullptr && err.has_value();
@@ -350,7 +351,7 @@ TEST_F(ClientTest, PredicateAskingToRetryATransportErrorRetriesThatError) {
   };
   auto response = client.RequestToEndpoint(Context(), CreateRequest(), {always, Attempts(2)});
   ASSERT_FALSE(response.ok());
-  EXPECT_TRUE(HasPrefix(response.error().message(), "Post ")) << response.error().message();
+  EXPECT_TRUE(response.error().message().starts_with("Post ")) << response.error().message();
   EXPECT_EQ(server.connections(), 2);
 }
 
@@ -363,7 +364,7 @@ class LoggedCallTest : public ClientTest {
     recorder = LogNew(true, "info", path, "json", true, true).value();
   }
   void TearDown() override {
-    recorder->Close();
+    EXPECT_TRUE(recorder->Close().ok());
     std::remove(path.c_str());
   }
 

@@ -35,6 +35,7 @@ if(QELVO_BUILD_TESTS)
       ${CMAKE_CURRENT_LIST_DIR}/context_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/endpoint_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/hook_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/library_load_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/http_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/redirect_guard_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/request_test.cpp

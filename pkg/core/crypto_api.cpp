@@ -5,10 +5,8 @@
 
 namespace qelvo::core {
 
-namespace {
-
-Result<CryptoApi> Resolve() {
-  auto lib = DynamicLibrary::Open("libcrypto.so.3");
+Result<CryptoApi> ResolveCrypto(const char* path) {
+  auto lib = DynamicLibrary::Open(path);
   if (!lib.ok()) return Error(messages::LoadCrypto(lib.error().message()));
   CryptoApi api{};
   for (Status st : {lib->Resolve("EVP_sha256", &api.evp_sha256),
@@ -20,10 +18,8 @@ Result<CryptoApi> Resolve() {
   return api;
 }
 
-}  // namespace
-
 Result<const CryptoApi*> LoadCrypto() {
-  static const Result<CryptoApi> loaded = Resolve();
+  static const Result<CryptoApi> loaded = ResolveCrypto("libcrypto.so.3");
   if (!loaded.ok()) return loaded.error();
   return &loaded.value();
 }

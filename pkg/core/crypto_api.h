@@ -23,4 +23,8 @@ struct CryptoApi {
 // the same error ("failed to load libcrypto: ...").
 Result<const CryptoApi*> LoadCrypto();
 
+// What LoadCrypto does once, from the library at path; open to the tests of
+// a library that fails to load.
+Result<CryptoApi> ResolveCrypto(const char* path);
+
 }  // namespace qelvo::core

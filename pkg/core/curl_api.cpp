@@ -36,8 +36,10 @@ Status ResolveAll(const DynamicLibrary& lib, CurlApi* api) {
   return Status::Ok();
 }
 
-Result<CurlApi> Resolve() {
-  auto lib = DynamicLibrary::Open("libcurl.so.4");
+}  // namespace
+
+Result<CurlApi> ResolveCurl(const char* path) {
+  auto lib = DynamicLibrary::Open(path);
   if (!lib.ok()) return Error(messages::LoadCurl(lib.error().message()));
   CurlApi api{};
   if (Status st = ResolveAll(*lib, &api); !st.ok()) return Error(messages::LoadCurl(st.error().message()));
@@ -52,10 +54,8 @@ Result<CurlApi> Resolve() {
   return api;
 }
 
-}  // namespace
-
 Result<const CurlApi*> LoadCurl() {
-  static const Result<CurlApi> loaded = Resolve();
+  static const Result<CurlApi> loaded = ResolveCurl("libcurl.so.4");
   if (!loaded.ok()) return loaded.error();
   return &loaded.value();
 }

@@ -1,11 +1,11 @@
 // The libcurl functions the transport needs, resolved at run time from
-// libcurl.so.4 (see dynamic_library.h for why). The curl headers serve only
-// for types and constants.
+// libcurl.so.4 (see dynamic_library.h for why). The curl headers give the
+// types (each member is decltype of the library's own declaration, so a
+// signature cannot drift) and the constants. curl's compile-time type checks
+// are not switched off here, but curl only has them for C compilers, so the
+// values given to the variadic setopt calls stay unchecked.
 #pragma once
 
-#ifndef CURL_DISABLE_TYPECHECK
-#define CURL_DISABLE_TYPECHECK  // the type-checking macros would wrap real calls
-#endif
 #include <curl/curl.h>
 
 #include "pkg/base/error.h"
@@ -39,5 +39,9 @@ struct CurlApi {
 // Loads and initialises libcurl on the first call; later calls return the
 // same table, or the same error ("failed to load libcurl: ...").
 Result<const CurlApi*> LoadCurl();
+
+// What LoadCurl does once, from the library at path; open to the tests of a
+// library that fails to load.
+Result<CurlApi> ResolveCurl(const char* path);
 
 }  // namespace qelvo::core

@@ -114,7 +114,7 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
   size_t n = size * count;
   if (!exchange->Admit(n)) return 0;
   std::string_view line = TrimBlanks(std::string_view(data, n));
-  if (HasPrefix(line, "HTTP/")) {
+  if (line.starts_with("HTTP/")) {
     exchange->response.Headers = Header();
     exchange->response.Body = std::string();
     exchange->headersComplete = false;

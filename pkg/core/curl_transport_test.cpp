@@ -160,7 +160,7 @@ TEST_F(TransportTest, UntrustedCertificateIsRejected) {
   ScopedEnv noBundle("QELVO_CA_BUNDLE", nullptr);
   Config config;
   Client client = New(config);
-  ASSERT_TRUE(client.SetEndpoint("ecs", server.baseUrl()).ok());
+  ASSERT_TRUE(client.RegisterEndpoint({"ecs", server.baseUrl()}).ok());
   auto request = NewQelvoRequestBuilder("ecs", "GET", "/x", "application/json").Build();
   auto response = client.RequestToEndpoint(Context(), request.value());
   ASSERT_FALSE(response.ok());
@@ -172,14 +172,14 @@ TEST_F(TransportTest, UntrustedCertificateIsRejected) {
   config = Config();
   config.Insecure = true;
   Client insecure = New(config);
-  ASSERT_TRUE(insecure.SetEndpoint("ecs", server.baseUrl()).ok());
+  ASSERT_TRUE(insecure.RegisterEndpoint({"ecs", server.baseUrl()}).ok());
   EXPECT_TRUE(insecure.RequestToEndpoint(Context(), request.value()).ok());
 
   config = Config();
   config.Insecure = true;  // does not reach a transport the caller made
   config.Transport = std::make_shared<CurlTransport>(CurlTransportOptions());
   Client own = New(config);
-  ASSERT_TRUE(own.SetEndpoint("ecs", server.baseUrl()).ok());
+  ASSERT_TRUE(own.RegisterEndpoint({"ecs", server.baseUrl()}).ok());
   EXPECT_FALSE(own.RequestToEndpoint(Context(), request.value()).ok());
 }
 
@@ -188,7 +188,7 @@ TEST_F(TransportTest, CABundleFromTheEnvironmentIsTrusted) {
   ScopedEnv bundle("QELVO_CA_BUNDLE", testing::Pki().caCert.c_str());
   Config config;
   Client client = New(config);
-  ASSERT_TRUE(client.SetEndpoint("ecs", server.baseUrl()).ok());
+  ASSERT_TRUE(client.RegisterEndpoint({"ecs", server.baseUrl()}).ok());
   auto request = NewQelvoRequestBuilder("ecs", "GET", "/x", "application/json").Build();
   auto response = client.RequestToEndpoint(Context(), request.value());
   EXPECT_TRUE(response.ok()) << response.error().message();
@@ -250,11 +250,11 @@ TEST_F(TransportTest, RefusedConnectionIsAFinalTransportError) {
   }
   Config config;
   Client client = New(config);
-  ASSERT_TRUE(client.SetEndpoint("ecs", "https://127.0.0.1:" + std::to_string(port)).ok());
+  ASSERT_TRUE(client.RegisterEndpoint({"ecs", "https://127.0.0.1:" + std::to_string(port)}).ok());
   auto request = NewQelvoRequestBuilder("ecs", "GET", "/x", "application/json").Build();
   auto response = client.RequestToEndpoint(Context(), request.value());
   ASSERT_FALSE(response.ok());
-  EXPECT_TRUE(HasPrefix(response.error().message(), "Get \"https://127.0.0.1:")) << response.error().message();
+  EXPECT_TRUE(response.error().message().starts_with("Get \"https://127.0.0.1:")) << response.error().message();
   EXPECT_TRUE(IsFinal(response.error()));
 }
 

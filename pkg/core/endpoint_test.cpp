@@ -8,6 +8,7 @@
 
 #include "pkg/core/client.h"
 #include "pkg/core/config.h"
+#include "pkg/core/testing/client_peer.h"
 
 namespace qelvo::core {
 namespace {
@@ -51,23 +52,23 @@ TEST(EndpointRegistry, ConcurrentRegistrationsAllLand) {
   EXPECT_EQ(registry->GetEndpointUrl("3-199"), "u3-199");
 }
 
-TEST(ClientEndpoints, RegisterAndSetEndpointNeverReplace) {
+TEST(ClientEndpoints, RegisterEndpointNeverReplaces) {
   Config config;
   Client client = New(config);
   ASSERT_TRUE(client.RegisterEndpoint({"ecs", "https://one"}).ok());
-  Status st = client.SetEndpoint("ecs", "https://two");
+  Status st = client.RegisterEndpoint({"ecs", "https://two"});
   ASSERT_FALSE(st.ok());
   EXPECT_EQ(st.error().message(), "endpoint [ecs] already registered");
-  ASSERT_TRUE(client.SetEndpoint("vpc", "https://vpc").ok());
-  EXPECT_EQ(client.registry()->GetEndpointUrl("ecs"), "https://one");
-  EXPECT_EQ(client.registry()->GetEndpointUrl("vpc"), "https://vpc");
+  ASSERT_TRUE(client.RegisterEndpoint({"vpc", "https://vpc"}).ok());
+  EXPECT_EQ(ClientPeer::registry(client)->GetEndpointUrl("ecs"), "https://one");
+  EXPECT_EQ(ClientPeer::registry(client)->GetEndpointUrl("vpc"), "https://vpc");
 }
 
 TEST(ClientEndpoints, UsesTheCallersRegistry) {
   Config config;
   config.EndpointRegistry = DefaultEndpointRegistry();
   Client client = New(config);
-  ASSERT_TRUE(client.SetEndpoint("ecs", "https://one").ok());
+  ASSERT_TRUE(client.RegisterEndpoint({"ecs", "https://one"}).ok());
   EXPECT_EQ(config.EndpointRegistry->GetEndpointUrl("ecs"), "https://one");
 }
 
@@ -126,11 +127,11 @@ TEST(New, FillsTheCallersDefaultsAndKeepsItsOwnHooks) {
   config.Insecure = true;
   Client client = New(config);
   EXPECT_EQ(config.Timeout, 30s);
-  EXPECT_EQ(client.config().Timeout, 30s);
-  EXPECT_TRUE(client.config().Insecure);
+  EXPECT_EQ(ClientPeer::config(client).Timeout, 30s);
+  EXPECT_TRUE(ClientPeer::config(client).Insecure);
   config.Hooks.push_back(std::make_shared<CountingHook>());
-  ASSERT_EQ(client.config().Hooks.size(), 1u);
-  EXPECT_EQ(client.config().Hooks.front(), hook);
+  ASSERT_EQ(ClientPeer::config(client).Hooks.size(), 1u);
+  EXPECT_EQ(ClientPeer::config(client).Hooks.front(), hook);
 }
 
 }  // namespace

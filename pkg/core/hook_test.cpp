@@ -104,7 +104,9 @@ class HTTPLogHookTest : public ::testing::Test {
     recorder = made.value();
   }
   void TearDown() override {
-    if (recorder) recorder->Close();
+    if (recorder) {
+      EXPECT_TRUE(recorder->Close().ok());
+    }
     std::remove(path.c_str());
   }
 

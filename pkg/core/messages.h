@@ -76,10 +76,6 @@ inline std::string CannotUnmarshal(std::string_view kind, std::string_view into)
   return "json: cannot unmarshal " + std::string(kind) + " into " + std::string(into);
 }
 
-inline std::string OpenFailed(std::string_view path, std::string_view cause) {
-  return "open " + std::string(path) + ": " + std::string(cause);
-}
-inline constexpr std::string_view kWriteBodyFailed = "failed to write the response body";
 
 inline std::string LoadCurl(std::string_view cause) {
   return "failed to load libcurl: " + std::string(cause);

@@ -45,7 +45,7 @@ TEST(Signing, StringToSignOfTheWorkedExample) {
 
 TEST(Signing, NoQueryLeavesTheFourthLineEmpty) {
   std::string text = stringToSign(Crypto(), "", std::nullopt, kDate, kRequestId);
-  EXPECT_TRUE(HasSuffix(text, "\n\n\n" + std::string(kEmptyDigest))) << text;
+  EXPECT_TRUE(text.ends_with("\n\n\n" + std::string(kEmptyDigest))) << text;
   EXPECT_EQ(text, stringToSign(Crypto(), "", std::string(), kDate, kRequestId));
 }
 
@@ -172,7 +172,7 @@ TEST(Build, FailsOnNonFiniteNumbers) {
                      .WithBody(json::Object{{"v", d}})
                      .Build();
     ASSERT_FALSE(built.ok());
-    EXPECT_TRUE(HasPrefix(built.error().message(), "failed to marshal request body to JSON: unsupported value: "))
+    EXPECT_TRUE(built.error().message().starts_with("failed to marshal request body to JSON: unsupported value: "))
         << built.error().message();
   }
 }
@@ -214,7 +214,7 @@ TEST_F(BuildRequestTest, StampsAndSigns) {
   EXPECT_EQ(http->Headers.Get("Gwx-Date"), kDate);
   EXPECT_EQ(http->Headers.Get("Gwx-Authorization"),
             "AKIDEXAMPLE Headers=qelvo-gwx-request-id;gwx-date Signature=26mKRQuOZI9IIUCA5p10MHz9FSL5MemwOtvLmAHk1vw=");
-  EXPECT_TRUE(HasPrefix(http->Headers.Get("User-Agent"), "qelvo-sdk-"));
+  EXPECT_TRUE(http->Headers.Get("User-Agent").starts_with("qelvo-sdk-"));
   EXPECT_EQ(http->Headers.Values("Content-Length"), nullptr);
   EXPECT_FALSE(http->Body.has_value());
 }
@@ -269,7 +269,7 @@ TEST_F(BuildRequestTest, EachCallHasItsOwnIdAndSignature) {
   ASSERT_EQ(id.size(), 36u);
   EXPECT_EQ(id[14], '4');
   EXPECT_NE(std::string("89ab").find(id[19]), std::string::npos) << id;
-  EXPECT_TRUE(HasPrefix(first->Headers.Get("Gwx-Authorization"), "AKIDEXAMPLE "));
+  EXPECT_TRUE(first->Headers.Get("Gwx-Authorization").starts_with("AKIDEXAMPLE "));
 }
 
 TEST_F(BuildRequestTest, RejectsWhatHttpCannotCarry) {

@@ -1,8 +1,5 @@
 #include "pkg/core/response.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <memory>
 
 #include "pkg/core/messages.h"
@@ -112,20 +109,6 @@ Result<json::Document> Response::TakeDocument() {
   if (kind == json::Kind::kNull) return json::Document::FromValue(json::Object());
   if (kind != json::Kind::kObject) return Error(messages::CannotUnmarshal(KindName(kind), "map"));
   return doc;
-}
-
-Status Response::SaveToFile(const std::string& path) const {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) return Error(messages::OpenFailed(path, std::strerror(errno)));
-  return SaveToStream(out);
-}
-
-Status Response::SaveToStream(std::ostream& out) const {
-  const std::string& body = BodyOf(Response);
-  out.write(body.data(), static_cast<std::streamsize>(body.size()));
-  out.flush();
-  if (!out) return Error(std::string(messages::kWriteBodyFailed));
-  return Status::Ok();
 }
 
 }  // namespace qelvo::core

@@ -42,9 +42,6 @@ struct Response {
   // large answer is never held twice.
   Result<json::Document> TakeDocument();
 
-  // Write the body as it came.
-  Status SaveToFile(const std::string& path) const;
-  Status SaveToStream(std::ostream& out) const;
 };
 
 // The error document in body as a ResponseError, or the decoder's error.

@@ -121,18 +121,5 @@ TEST(ResponseError, UnencodableReturnObjectGivesEmptyText) {
   EXPECT_EQ(e.Error(), "");
 }
 
-TEST(Response, SavesTheBody) {
-  Response r = Answer(200, "raw \x01 bytes");
-  std::ostringstream out;
-  ASSERT_TRUE(r.SaveToStream(out).ok());
-  EXPECT_EQ(out.str(), "raw \x01 bytes");
-  std::string path = ::testing::TempDir() + "/core_response_body";
-  ASSERT_TRUE(r.SaveToFile(path).ok());
-  std::ifstream in(path, std::ios::binary);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "raw \x01 bytes");
-  std::remove(path.c_str());
-  EXPECT_FALSE(r.SaveToFile("/nonexistent-dir/x").ok());
-}
-
 }  // namespace
 }  // namespace qelvo::core

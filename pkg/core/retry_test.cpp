@@ -5,6 +5,7 @@
 #include "pkg/core/client.h"
 #include "pkg/core/testing/fake_runtime.h"
 #include "pkg/core/transport.h"
+#include "pkg/core/testing/client_peer.h"
 
 namespace qelvo::core {
 namespace {
@@ -141,11 +142,13 @@ TEST(RetryLoop, ContextEndedBeforeOrDuring) {
 
 TEST(RetryLoop, MaxDelayCapsEveryWait) {
   std::vector<Duration> waits;
-  retry::Do([]() -> Status { return Error("x"); },
-            {retry::Attempts(3), retry::MaxDelay(150ms), retry::WithSleep([&](const Context&, Duration d) {
-               waits.push_back(d);
-               return true;
-             })});
+  Status st = retry::Do([]() -> Status { return Error("x"); },
+                        {retry::Attempts(3), retry::MaxDelay(150ms),
+                         retry::WithSleep([&](const Context&, Duration d) {
+                           waits.push_back(d);
+                           return true;
+                         })});
+  EXPECT_FALSE(st.ok());
   EXPECT_EQ(waits, (std::vector<Duration>{100ms, 150ms}));
 }
 
@@ -191,7 +194,7 @@ TEST_F(ClientPolicyTest, StatusDecisions) {
   };
   for (const auto& c : cases) {
     HttpResponse r = Answer(c.status);
-    auto err = client.defaultShouldRetry(Context(), &r, "body", std::nullopt);
+    auto err = ClientPeer::defaultShouldRetry(client, Context(), &r, "body", std::nullopt);
     ASSERT_EQ(err.has_value(), c.error) << c.status;
     if (!err) continue;
     EXPECT_EQ(err->message(), "status(" + std::to_string(c.status) + ") body: body");
@@ -205,12 +208,12 @@ TEST_F(ClientPolicyTest, StatusDecisions) {
 TEST_F(ClientPolicyTest, RetryAfterOnlyFor429) {
   Client client = MakeClient();
   HttpResponse limited = Answer(429, " 3 ");
-  auto err = client.defaultShouldRetry(Context(), &limited, "b", std::nullopt);
+  auto err = ClientPeer::defaultShouldRetry(client, Context(), &limited, "b", std::nullopt);
   ASSERT_TRUE(err && AsRetryError(*err));
   EXPECT_EQ(AsRetryError(*err)->RetryAfter, 3s);
   EXPECT_EQ(AsRetryError(*err)->Body, "b");
   HttpResponse unavailable = Answer(503, "3");
-  err = client.defaultShouldRetry(Context(), &unavailable, "b", std::nullopt);
+  err = ClientPeer::defaultShouldRetry(client, Context(), &unavailable, "b", std::nullopt);
   EXPECT_EQ(AsRetryError(*err)->RetryAfter, 0s);
 }
 
@@ -221,12 +224,12 @@ TEST_F(ClientPolicyTest, TransportErrors) {
   };
   for (const auto& c : {Case{true, false, true}, Case{false, true, true}, Case{false, false, false}}) {
     Error transport = Error::WithDetail("Get \"u\": x", std::make_shared<NetError>(c.timeout, c.temporary));
-    auto err = client.defaultShouldRetry(Context(), nullptr, "", transport);
+    auto err = ClientPeer::defaultShouldRetry(client, Context(), nullptr, "", transport);
     ASSERT_TRUE(err);
     EXPECT_EQ(err->message(), "Get \"u\": x");
     EXPECT_EQ(IsFinal(*err), !c.retryable);
   }
-  auto err = client.defaultShouldRetry(Context(), nullptr, "", Error("no detail"));
+  auto err = ClientPeer::defaultShouldRetry(client, Context(), nullptr, "", Error("no detail"));
   EXPECT_TRUE(IsFinal(*err));
 }
 
@@ -237,7 +240,7 @@ TEST_F(ClientPolicyTest, DelayFunction) {
 
   retryOption settings;
   settings.maxDelay = 1s;
-  auto wait = client.defaultDelayTypeFunc(settings);
+  auto wait = ClientPeer::defaultDelayTypeFunc(client, settings);
   EXPECT_EQ(wait(1, retryAfter(3s), facility), 1s) << "maxDelay caps Retry-After";
   EXPECT_EQ(wait(1, retryAfter(500ms), facility), 500ms);
 
@@ -251,12 +254,12 @@ TEST_F(ClientPolicyTest, DelayFunction) {
   EXPECT_LT(jittered, 200ms);
 
   settings.delayTypeFunc = [](unsigned n, const Error&, const retry::Config&) { return n * 1s; };
-  wait = client.defaultDelayTypeFunc(settings);
+  wait = ClientPeer::defaultDelayTypeFunc(client, settings);
   EXPECT_EQ(wait(3, Error("x"), facility), 3s);
   EXPECT_EQ(wait(3, retryAfter(2s), facility), 1s);
 
   retryOption uncapped;
-  EXPECT_EQ(client.defaultDelayTypeFunc(uncapped)(1, retryAfter(1h), facility), 1h);
+  EXPECT_EQ(ClientPeer::defaultDelayTypeFunc(client, uncapped)(1, retryAfter(1h), facility), 1h);
 }
 
 }  // namespace

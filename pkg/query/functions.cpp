@@ -154,11 +154,11 @@ const Value* Contains(CallContext&, const Call& call) {
 }
 
 const Value* StartsWith(CallContext&, const Call& call) {
-  return &BoolValue(HasPrefix(ArgValue(call, 0).as_string(), ArgValue(call, 1).as_string()));
+  return &BoolValue(ArgValue(call, 0).as_string().starts_with(ArgValue(call, 1).as_string()));
 }
 
 const Value* EndsWith(CallContext&, const Call& call) {
-  return &BoolValue(HasSuffix(ArgValue(call, 0).as_string(), ArgValue(call, 1).as_string()));
+  return &BoolValue(ArgValue(call, 0).as_string().ends_with(ArgValue(call, 1).as_string()));
 }
 
 const Value* Join(CallContext& ctx, const Call& call) {
