@@ -95,6 +95,7 @@ Result<json::Object> fetchAllPages(const ActionSummary& action, const ParamMap& 
   int64_t size = IntegerParam(*pageParams, kPageSizeParam, kDefaultPageSize).value();
   std::optional<json::Object> first;
   json::Array items;
+  json::Array previous;
   for (;; ++page) {
     (*pageParams)[kPageNoParam] = ParamValue(action, kPageNoParam, page);
     auto answer = call(*pageParams);
@@ -105,12 +106,19 @@ Result<json::Object> fetchAllPages(const ActionSummary& action, const ParamMap& 
     }
     const json::Array* results = Results(*answer);
     size_t count = results != nullptr ? results->size() : 0;
+    // A server that ignores pageNo answers the same full page for ever;
+    // stopping here keeps the command from looping and merging duplicates.
+    if (count > 0 && *results == previous) {
+      status.Clear();
+      return Error(Fill(msg::kPageRepeated, {std::to_string(page), std::to_string(page - 1)}));
+    }
     for (size_t i = 0; i < count && !(maxItems && static_cast<int64_t>(items.size()) >= *maxItems); ++i) {
       items.push_back((*results)[i]);
     }
     status.Show(Fill(msg::kPageProgress, {std::to_string(page), std::to_string(items.size())}));
     bool last = count == 0 || static_cast<int64_t>(count) < size || LastPage(*answer, page) ||
                 (maxItems && static_cast<int64_t>(items.size()) >= *maxItems);
+    if (!last) previous = *results;  // before the answer moves away
     if (!first) first = std::move(*answer);
     if (last) break;
   }

@@ -36,6 +36,7 @@ class FakeList {
     requests.push_back(params);
     int64_t page = Number(params.at("pageNo")), size = Number(params.at("pageSize"));
     if (failPage && page == *failPage) return Error("API 请求失败: status(503) body: busy");
+    if (ignoresPageNo) page = 1;
     json::Array results;
     for (int64_t i = (page - 1) * size + 1; i <= std::min<int64_t>(page * size, total_); ++i) {
       json::Object item;
@@ -55,6 +56,7 @@ class FakeList {
 
   std::vector<ParamMap> requests;
   std::optional<int64_t> failPage;
+  bool ignoresPageNo = false;
 
  private:
   int64_t total_;
@@ -153,6 +155,17 @@ TEST(PagingTest, AFailingPageFailsTheWholeWithItsNumber) {
   EXPECT_EQ(err.str(),
             "\r\033[K第 1 页，已获取 10 条\r\033[K第 2 页，已获取 20 条\r\033[K")
       << "the progress line is erased before the error is shown";
+}
+
+TEST(PagingTest, AServerIgnoringPageNoStopsTheCommand) {
+  std::ostringstream err;
+  StatusLine silent(err, false);
+  FakeList list(100);
+  list.ignoresPageNo = true;
+  auto merged = fetchAllPages(ListAction(true), {{"pageSize", "10"}}, {}, std::ref(list), silent);
+  ASSERT_FALSE(merged.ok());
+  EXPECT_EQ(merged.error().message(), "第 2 页与第 1 页相同：服务端没有按 pageNo 翻页，已停止");
+  EXPECT_EQ(list.requests.size(), 2u);
 }
 
 }  // namespace

@@ -29,6 +29,7 @@ inline constexpr char kMissingDurationUnit[] = "time: missing unit in duration %
 inline constexpr char kNotPaged[] = "%s %s 不是分页接口（没有 pageNo 和 pageSize 参数），不能使用 --all-pages";
 inline constexpr char kPageFailed[] = "第 %s 页: ";
 inline constexpr char kPageNumberNotInteger[] = "%s 不是整数: %s";
+inline constexpr char kPageRepeated[] = "第 %s 页与第 %s 页相同：服务端没有按 pageNo 翻页，已停止";
 inline constexpr char kPageProgress[] = "第 %s 页，已获取 %s 条";
 
 // Waiting.

@@ -22,8 +22,9 @@ constexpr std::string_view kYes = "是";
 constexpr std::string_view kHeaderCell = "参数";
 constexpr std::string_view kChildTitlePrefix = "表 ";
 
-// Parsers keep their buffers between documents (start-up parses ~1,500 of
-// them); no parsed value outlives the call that made it.
+// Parsers keep their buffers between documents (the build's command-table
+// generator parses all ~1,500 in one process); no parsed value outlives the
+// call that made it.
 dom::parser& domParser() {
   thread_local dom::parser parser;
   return parser;
