@@ -257,7 +257,9 @@ Status writeSettings(const config::Store& store, const std::string& path) {
   bool existed = Exists(path);
   Status written = store.WriteYAML(path);
   if (written.ok()) return written;
-  if (!existed) config::WriteFileAtomic(path, msg::kConfigTemplate, 0600);
+  // The template is a courtesy for a later edit by hand; the answers' error
+  // is what the user must see, so the template's own failure adds nothing.
+  if (!existed) (void)config::WriteFileAtomic(path, msg::kConfigTemplate, 0600);
   return WriteFailed(written.error());
 }
 
