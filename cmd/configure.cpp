@@ -257,7 +257,8 @@ Status writeSettings(const config::Store& store, const std::string& path) {
   bool existed = Exists(path);
   Status written = store.WriteYAML(path);
   if (written.ok()) return written;
-  if (!existed) config::WriteFileAtomic(path, msg::kConfigTemplate, 0600);
+  // The template is a courtesy; the error to report is the answers'.
+  if (!existed) static_cast<void>(config::WriteFileAtomic(path, msg::kConfigTemplate, 0600));
   return WriteFailed(written.error());
 }
 
