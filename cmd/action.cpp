@@ -1,5 +1,7 @@
 #include "cmd/action.h"
 
+#include <cstdlib>
+
 #include "cmd/executor.h"
 #include "cmd/messages.h"
 #include "cmd/param.h"
@@ -14,6 +16,46 @@ std::string DisplayName(const ProductSummary& product) {
   return std::string(product.Name.empty() ? product.Code : product.Name);
 }
 
+// The action a command made from a head stands for, read when the command
+// itself is reached: its name came from this very table.
+const ActionSummary& ReachedAction(const ProductSummary& product, const cli::Command& self) {
+  const ActionSummary* action = product.FindAction(self.Name());
+  if (action == nullptr) std::abort();
+  return *action;
+}
+
+// Listing a product's actions makes one of these per action, so it holds
+// only the head's texts; the hooks capture just the product and find the
+// action by the command's own name.
+std::unique_ptr<cli::Command> newActionCommandFromHead(const ProductSummary& product,
+                                                       const ActionHead& action) {
+  auto command = std::make_unique<cli::Command>(std::string(action.Name));
+  if (action.DocParsed && !action.CName.empty()) {
+    command->SetShort(std::string(action.CName));
+  } else {
+    command->SetShort(Fill(msg::kActionShort, {product.Code, action.Name}));
+  }
+  command->SetRun([&product](cli::Command& self, const cli::Args&) {
+    return runAction(self, product, ReachedAction(product, self));
+  });
+  command->SetLazyInit([&product](cli::Command& self) {
+    const ActionSummary& action = ReachedAction(product, self);
+    self.SetLong(Fill(msg::kActionLong, {action.Path, product.Code, action.Name}));
+    if (!action.DocParsed) return;
+    for (const auto& p : action.Params) registerParamFlag(self, p);
+    registerWorkflowFlags(self);
+  });
+  if (action.DocParsed && (action.HasComplexParams || action.HasResExample)) {
+    command->SetHelpFunc([&product](cli::Command& self, const cli::Args& args) {
+      cli::DefaultHelp(self, args);
+      const ActionSummary& action = ReachedAction(product, self);
+      if (action.HasComplexParams) printChildrenTree(self, action);
+      if (action.HasResExample) printResExample(self, action);
+    });
+  }
+  return command;
+}
+
 std::unique_ptr<cli::Command> newProductCommand(const ProductSummary& product) {
   auto command = std::make_unique<cli::Command>(std::string(product.Code));
   std::string name = DisplayName(product);
@@ -21,13 +63,14 @@ std::unique_ptr<cli::Command> newProductCommand(const ProductSummary& product) {
   command->SetShort(std::move(name));
   command->SetArgRule(cli::NoArgs);
   command->SetRun([](cli::Command& self, const cli::Args&) { return self.Help(); });
+  // Help, suggestions and completion list the actions by their heads alone.
   command->SetLazySubCommands([&product](cli::Command& self) {
-    for (const auto& action : product.Actions()) self.AddCommand(newActionCommand(product, action));
+    for (const auto& action : product.ActionHeads()) self.AddCommand(newActionCommandFromHead(product, action));
   });
   // Running or showing one action reads only that action.
   command->SetSubCommandFinder([&product](std::string_view name) -> std::unique_ptr<cli::Command> {
     const ActionSummary* action = product.FindAction(name);
-    return action != nullptr ? newActionCommand(product, *action) : nullptr;
+    return action != nullptr ? newActionCommandFromHead(product, HeadOf(*action)) : nullptr;
   });
   return command;
 }
@@ -36,30 +79,7 @@ std::unique_ptr<cli::Command> newProductCommand(const ProductSummary& product) {
 
 std::unique_ptr<cli::Command> newActionCommand(const ProductSummary& product,
                                                const ActionSummary& action) {
-  auto command = std::make_unique<cli::Command>(std::string(action.Name));
-  if (action.DocParsed && !action.CName.empty()) {
-    command->SetShort(std::string(action.CName));
-  } else {
-    command->SetShort(Fill(msg::kActionShort, {product.Code, action.Name}));
-  }
-  command->SetLong(Fill(msg::kActionLong, {action.Path, product.Code, action.Name}));
-  command->SetRun([&product, &action](cli::Command& self, const cli::Args&) {
-    return runAction(self, product, action);
-  });
-  if (!action.DocParsed) return command;
-  command->SetLazyInit([&action](cli::Command& self) {
-    for (const auto& p : action.Params) registerParamFlag(self, p);
-    registerWorkflowFlags(self);
-  });
-  if (action.HasComplexParams || action.HasResExample) {
-    cli::HelpFn ordinary = command->HelpFunc();
-    command->SetHelpFunc([ordinary, &action](cli::Command& self, const cli::Args& args) {
-      ordinary(self, args);
-      if (action.HasComplexParams) printChildrenTree(self, action);
-      if (action.HasResExample) printResExample(self, action);
-    });
-  }
-  return command;
+  return newActionCommandFromHead(product, HeadOf(action));
 }
 
 Status ActionRegistry(cli::Command& root, const Catalogue& catalogue, std::ostream& warn) {

@@ -20,4 +20,5 @@ add_custom_command(
   VERBATIM)
 add_custom_target(qelvo_command_table_bin DEPENDS ${command_table_bin})
 
-qelvo_test(command_table_test SOURCES ${cmd_dir}/command_table_test.cpp ${cmd_dir}/find_product_test.cpp DEPS qelvo_command_table_build)
+qelvo_test(command_table_test SOURCES ${cmd_dir}/command_table_test.cpp ${cmd_dir}/find_product_test.cpp
+  ${cmd_dir}/action_heads_test.cpp DEPS qelvo_command_table_build)

@@ -7,7 +7,7 @@
 namespace qelvo::cmd {
 namespace {
 
-constexpr std::string_view kMagic = "QCMDTAB4";
+constexpr std::string_view kMagic = "QCMDTAB5";
 
 // Little-endian length-prefixed records; the reader hands out views into
 // the bytes so loading allocates only the vectors.
@@ -61,17 +61,19 @@ class Reader {
   bool ok_ = true;
 };
 
+// A record starts with the action's head, so a listing reads only the
+// first bytes of each record.
 void WriteAction(Writer& w, const ActionSummary& a) {
   w.Text(a.Name);
+  w.Flag(a.DocParsed);
+  w.Text(a.CName);
+  w.Flag(a.HasComplexParams);
+  w.Flag(a.HasResExample);
   w.Text(a.Method);
   w.Text(a.Path);
   w.Text(a.Endpoint);
   w.Text(a.IndexMethod);
-  w.Flag(a.DocParsed);
   w.Text(a.DocError);
-  w.Text(a.CName);
-  w.Flag(a.HasComplexParams);
-  w.Flag(a.HasResExample);
   w.Text(a.ComplexSection);
   w.Text(a.ExampleSection);
   w.U32(static_cast<uint32_t>(a.Params.size()));
@@ -85,18 +87,29 @@ void WriteAction(Writer& w, const ActionSummary& a) {
   }
 }
 
+ActionHead ReadHead(Reader& r) {
+  ActionHead h;
+  h.Name = r.Text();
+  h.DocParsed = r.Flag();
+  h.CName = r.Text();
+  h.HasComplexParams = r.Flag();
+  h.HasResExample = r.Flag();
+  return h;
+}
+
 ActionSummary ReadAction(Reader& r) {
   ActionSummary a;
-  a.Name = r.Text();
+  ActionHead h = ReadHead(r);
+  a.Name = h.Name;
+  a.DocParsed = h.DocParsed;
+  a.CName = h.CName;
+  a.HasComplexParams = h.HasComplexParams;
+  a.HasResExample = h.HasResExample;
   a.Method = r.Text();
   a.Path = r.Text();
   a.Endpoint = r.Text();
   a.IndexMethod = r.Text();
-  a.DocParsed = r.Flag();
   a.DocError = r.Text();
-  a.CName = r.Text();
-  a.HasComplexParams = r.Flag();
-  a.HasResExample = r.Flag();
   a.ComplexSection = r.Text();
   a.ExampleSection = r.Text();
   uint32_t n = r.U32();
@@ -151,11 +164,19 @@ Reader ActionRecord(std::string_view bytes, uint32_t k) {
 
 }  // namespace
 
+ActionHead HeadOf(const ActionSummary& action) {
+  return {action.Name, action.DocParsed, action.CName, action.HasComplexParams, action.HasResExample};
+}
+
 const ActionSummary* ProductSummary::FindAction(std::string_view name) const {
   if (!pending_) {
     auto it = std::lower_bound(actions_.begin(), actions_.end(), name,
                                [](const ActionSummary& a, std::string_view n) { return a.Name < n; });
     return it != actions_.end() && it->Name == name ? &*it : nullptr;
+  }
+  // A listed action is looked up again by each of its hooks.
+  for (const auto& found : found_) {
+    if (found.Name == name) return &found;
   }
   std::string_view bytes = *pending_;
   uint32_t lo = 0, hi = Reader(bytes).U32();
@@ -174,6 +195,24 @@ const ActionSummary* ProductSummary::FindAction(std::string_view name) const {
   if (!record.ok()) std::abort();
   if (action.Name != name) return nullptr;
   return &found_.emplace_front(std::move(action));
+}
+
+std::vector<ActionHead> ProductSummary::ActionHeads() const {
+  std::vector<ActionHead> heads;
+  if (!pending_) {
+    heads.reserve(actions_.size());
+    for (const auto& action : actions_) heads.push_back(HeadOf(action));
+    return heads;
+  }
+  uint32_t n = Reader(*pending_).U32();
+  heads.reserve(n);
+  for (uint32_t k = 0; k < n; ++k) {
+    Reader record = ActionRecord(*pending_, k);
+    heads.push_back(ReadHead(record));
+    // Written by this build: a bad record is a broken build, not bad input.
+    if (!record.ok()) std::abort();
+  }
+  return heads;
 }
 
 const std::vector<ActionSummary>& ProductSummary::Actions() const {

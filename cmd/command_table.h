@@ -4,8 +4,9 @@
 // JSON), too slow for every start of a program run at every TAB; so the build
 // derives it once with this very code (BuildCommandTable) and embeds the
 // serialised result, and each start reads only the product list (kept apart
-// from the actions, a few pages) and the actions of the one product the
-// command line names (LoadCommandTable).
+// from the actions, a few pages) and, of the one product the command line
+// names, the heads of its actions when listing them or the one action it
+// names (LoadCommandTable).
 // Tests build it from small in-memory catalogues the same way.
 #pragma once
 
@@ -29,6 +30,17 @@ struct ParamSummary {
   std::string_view Example;
 };
 
+// What a listing of a product's actions (help, completion, suggestions)
+// needs of one action; a loaded table reads it from the start of the
+// action's record, without its parameters or help sections.
+struct ActionHead {
+  std::string_view Name;
+  bool DocParsed = false;
+  std::string_view CName;
+  bool HasComplexParams = false;  // some top-level parameter has members
+  bool HasResExample = false;     // the document's response example is not empty
+};
+
 struct ActionSummary {
   std::string_view Name;
   std::string_view Method;    // the document's method when it gave one, else the index's
@@ -45,6 +57,8 @@ struct ActionSummary {
   std::vector<ParamSummary> Params;  // query parameters, then body parameters
 };
 
+ActionHead HeadOf(const ActionSummary& action);
+
 class ProductSummary {
  public:
   std::string_view Code;
@@ -54,8 +68,11 @@ class ProductSummary {
   // its bytes on first use.
   const std::vector<ActionSummary>& Actions() const;
   std::vector<ActionSummary>& MutableActions() { return actions_; }
+  // The heads of the product's actions, sorted by name, read without
+  // reading the actions themselves.
+  std::vector<ActionHead> ActionHeads() const;
   // The action called name, by binary search; a loaded table reads only
-  // that action's bytes. The result stays valid as long as the table.
+  // that action's bytes, once. The result stays valid as long as the table.
   const ActionSummary* FindAction(std::string_view name) const;
 
   // Serialised actions, read by Actions() when first asked for.

@@ -88,8 +88,12 @@ void Command::EnsureSubCommands() const {
 const std::vector<std::unique_ptr<Command>>& Command::Commands() {
   EnsureSubCommands();
   if (!children_sorted_) {
-    std::stable_sort(children_.begin(), children_.end(),
-                     [](const auto& a, const auto& b) { return a->Name() < b->Name(); });
+    auto by_name = [](const auto& a, const auto& b) { return a->Name() < b->Name(); };
+    // Lazy sub-commands mostly arrive in order: checking is cheaper than
+    // sorting hundreds of them again.
+    if (!std::is_sorted(children_.begin(), children_.end(), by_name)) {
+      std::stable_sort(children_.begin(), children_.end(), by_name);
+    }
     children_sorted_ = true;
   }
   return children_;
