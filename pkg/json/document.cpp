@@ -151,7 +151,9 @@ class DocumentBuilder {
   std::string_view KeyOf(uint32_t index) const {
     const Document::Node& n = doc_.nodes_[index];
     const std::string& where = (n.tag & Document::kKeyInArena) != 0 ? doc_.arena_ : doc_.text_;
-    return std::string_view(where).substr(n.key, n.tag >> Document::kKeyLengthShift);
+    // Called on every comparison of the sort: no bounds check, the key was
+    // recorded from where.
+    return std::string_view(where.data() + n.key, n.tag >> Document::kKeyLengthShift);
   }
 
   // Sorts the members gathered since base by key, keeps the last of equal
