@@ -151,7 +151,9 @@ class DocumentBuilder {
   std::string_view KeyOf(uint32_t index) const {
     const Document::Node& n = doc_.nodes_[index];
     const std::string& where = (n.tag & Document::kKeyInArena) != 0 ? doc_.arena_ : doc_.text_;
-    return std::string_view(where).substr(n.key, n.tag >> Document::kKeyLengthShift);
+    // Called on every comparison of the sort: no bounds check, the key was
+    // recorded from where.
+    return std::string_view(where.data() + n.key, n.tag >> Document::kKeyLengthShift);
   }
 
   // Sorts the members gathered since base by key, keeps the last of equal
@@ -395,11 +397,29 @@ class DocumentBuilder {
       i = SkipDigits(i);
     }
     double d = 0;
-    const char* first = text_.data() + pos_;
-    auto [end, ec] = std::from_chars(first, text_.data() + i, d);
-    if (ec != std::errc() || end != text_.data() + i) return false;
+    if (!WholeNumber(pos_, i, &d)) {
+      const char* first = text_.data() + pos_;
+      auto [end, ec] = std::from_chars(first, text_.data() + i, d);
+      if (ec != std::errc() || end != text_.data() + i) return false;
+    }
     Push(Kind::kDouble, key).number = d;
     pos_ = i;
+    return true;
+  }
+
+  // Most numbers of an answer are short whole numbers, which a double holds
+  // exactly: read as integers, they need no decimal conversion.
+  bool WholeNumber(size_t begin, size_t end, double* out) const {
+    bool negative = text_[begin] == '-';
+    size_t first = negative ? begin + 1 : begin;
+    if (end - first > 15) return false;
+    int64_t whole = 0;
+    for (size_t i = first; i < end; ++i) {
+      if (!IsDigit(text_[i])) return false;
+      whole = whole * 10 + (text_[i] - '0');
+    }
+    *out = static_cast<double>(whole);
+    if (negative) *out = -*out;
     return true;
   }
 

@@ -127,9 +127,21 @@ void AppendScientific(const Shortest& s, bool pad_exponent, std::string* out) {
   out->append(buf, result.ptr);
 }
 
+// Whole numbers well inside double's exact range are most numbers of an
+// answer (counts, sizes); their shortest digits are the integer's own, so
+// they skip the search for them. -0 keeps its sign on the general path.
+bool AppendWhole(double d, double limit, std::string* out) {
+  if (!(std::fabs(d) < limit) || d != std::trunc(d) || (d == 0 && std::signbit(d))) return false;
+  char buf[24];
+  auto result = std::to_chars(buf, buf + sizeof buf, static_cast<int64_t>(d));
+  out->append(buf, result.ptr);
+  return true;
+}
+
 }  // namespace
 
 void AppendDoubleJSON(double d, std::string* out) {
+  if (AppendWhole(d, 1e15, out)) return;
   if (!std::isfinite(d)) {
     *out += NonFinite(d);
     return;
@@ -144,6 +156,8 @@ void AppendDoubleJSON(double d, std::string* out) {
 }
 
 void AppendDoubleDefault(double d, std::string* out) {
+  // From 1e6 on the default form has an exponent.
+  if (AppendWhole(d, 1e6, out)) return;
   if (!std::isfinite(d)) {
     *out += NonFinite(d);
     return;

@@ -28,21 +28,23 @@ struct Measure {
   bool breaks;   // holds a boundary
 };
 
+// Both loops run over every byte without an early exit, which lets the
+// compiler take many bytes a step; cells are short.
 Measure MeasureCell(std::string_view text) {
-  bool ascii = true, breaks = false;
+  unsigned char high = 0;
+  bool breaks = false;
   for (char c : text) {
     auto b = static_cast<unsigned char>(c);
-    ascii = ascii && b < 0x80;
-    breaks = breaks || IsBoundary(b);
+    high |= b;
+    breaks |= IsBoundary(b);
   }
-  return {ascii ? text.size() : CodePointCount(text), breaks};
+  return {high < 0x80 ? text.size() : CodePointCount(text), breaks};
 }
 
 size_t Width(std::string_view text) {
-  for (char c : text) {
-    if (static_cast<unsigned char>(c) >= 0x80) return CodePointCount(text);
-  }
-  return text.size();
+  unsigned char high = 0;
+  for (char c : text) high |= static_cast<unsigned char>(c);
+  return high < 0x80 ? text.size() : CodePointCount(text);
 }
 
 // The cell of a value (stringifyValue's text), in scratch when it has to be
