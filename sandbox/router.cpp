@@ -27,7 +27,7 @@ std::string ObjectExample(const std::string& example) {
 
 Route MakeRoute(const catalogue::FS& files, const std::string& product, const std::string& action,
                 const catalogue::actionMeta& meta, const Router::Warn& warn) {
-  Route route{product, action, meta.Method, meta.URI, {}, {}, {}};
+  Route route{product, action, meta.Method, meta.URI, {}, {}, {}, std::nullopt};
   auto doc = docparser::ParseDocFromFS(files, "api", product, meta.Method, meta.URI);
   if (!doc) {
     warn(msg::DocumentWarning(product, action, doc.error().message()));
