@@ -15,7 +15,7 @@
 #include "cmd/configure_messages.h"
 #include "pkg/base/strings.h"
 #include "pkg/base/utf8.h"
-#include "pkg/config/file.h"
+#include "pkg/fs/file.h"
 
 namespace qelvo::cmd {
 namespace {
@@ -257,7 +257,7 @@ Status writeSettings(const config::Store& store, const std::string& path) {
   bool existed = Exists(path);
   Status written = store.WriteYAML(path);
   if (written.ok()) return written;
-  if (!existed) config::WriteFileAtomic(path, msg::kConfigTemplate, 0600);
+  if (!existed) fs::WriteFileAtomic(path, msg::kConfigTemplate, 0600);
   return WriteFailed(written.error());
 }
 
