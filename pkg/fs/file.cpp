@@ -14,6 +14,7 @@
 
 #include "pkg/fs/messages.h"
 #include "pkg/fs/os_error.h"
+#include "pkg/fs/path.h"
 
 namespace qelvo::fs {
 namespace {
@@ -37,12 +38,6 @@ std::string FollowLink(const std::string& path) {
   std::string resolved = target;
   std::free(target);
   return resolved;
-}
-
-std::string DirOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 // The temporary file of the write in progress. A signal that ends the
