@@ -257,7 +257,7 @@ Status writeSettings(const config::Store& store, const std::string& path) {
   bool existed = Exists(path);
   Status written = store.WriteYAML(path);
   if (written.ok()) return written;
-  if (!existed) fs::WriteFileAtomic(path, msg::kConfigTemplate, 0600);
+  if (!existed) static_cast<void>(fs::WriteFileAtomic(path, msg::kConfigTemplate, 0600));
   return WriteFailed(written.error());
 }
 
