@@ -34,7 +34,7 @@ Error ComplexJSONError(const ParamSummary& param, const Error& cause) {
 
 Result<TypedValue> DecodeComplex(const std::string& text, const ParamSummary& param) {
   if (text.empty()) return TypedValue{};
-  auto value = decodeFlagJSON(*text, std::cin, [&param](const Error& cause) { return ComplexJSONError(param, cause); });
+  auto value = decodeFlagJSON(text, std::cin, [&param](const Error& cause) { return ComplexJSONError(param, cause); });
   if (!value.ok()) return value.error();
   return TypedValue{std::move(*value), true};
 }
