@@ -13,7 +13,7 @@
 #include <sstream>
 
 #include "cmd/configure.h"
-#include "pkg/config/file.h"
+#include "pkg/fs/file.h"
 #include "pkg/config/test_env.h"
 
 namespace qelvo::cmd {
@@ -22,7 +22,7 @@ namespace {
 using config::testing::ScratchHome;
 
 std::string ReadFile(const std::string& path) {
-  auto text = config::ReadWholeFile(path);
+  auto text = fs::ReadWholeFile(path);
   return text.ok() ? *text : "<" + text.error().message() + ">";
 }
 

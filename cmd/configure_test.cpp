@@ -14,7 +14,7 @@
 #include <chrono>
 #include <sstream>
 
-#include "pkg/config/file.h"
+#include "pkg/fs/file.h"
 #include "pkg/config/test_env.h"
 
 namespace qelvo::cmd {
@@ -29,7 +29,7 @@ mode_t Mode(const std::string& path) {
 }
 
 std::string ReadFile(const std::string& path) {
-  auto text = config::ReadWholeFile(path);
+  auto text = fs::ReadWholeFile(path);
   return text.ok() ? *text : "<" + text.error().message() + ">";
 }
 

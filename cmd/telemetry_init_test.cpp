@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "pkg/config/file.h"
+#include "pkg/fs/file.h"
 #include "pkg/config/test_env.h"
 
 namespace qelvo::cmd {
@@ -82,7 +82,7 @@ TEST(PreRunTest, FlagsReachTheSettingsAndTheRecorder) {
                           std::nullopt);
   closeTelemetry();
   EXPECT_FALSE(recorder->Enabled());
-  std::string log = *config::ReadWholeFile(flags.log_file);
+  std::string log = *fs::ReadWholeFile(flags.log_file);
   EXPECT_EQ(log.rfind("{\"action\":\"A\"", 0), 0u) << log;
 }
 

@@ -6,31 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "pkg/core/error_url.h"
 #include "pkg/core/telemetry.h"
-
-namespace {
-
-bool InURL(char c) {
-  return c != ' ' && c != '\t' && c != '\n' && c != '\f' && c != '\r' && c != '"';
-}
-
-// Length of the URL that starts at s[i] (the log's pattern), 0 for none.
-size_t URLAt(std::string_view s, size_t i) {
-  if (s.substr(i, 4) != "http") return 0;
-  size_t j = i + 4;
-  if (s.substr(j, 4) == "s://") {
-    j += 4;
-  } else if (s.substr(j, 3) == "://") {
-    j += 3;
-  } else {
-    return 0;
-  }
-  size_t end = j;
-  while (end < s.size() && InURL(s[end])) ++end;
-  return end > j ? end - i : 0;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string text(reinterpret_cast<const char*>(data), size);
@@ -38,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (text.find("http") == std::string::npos && cleaned != text) std::abort();
   std::string_view out = cleaned;
   for (size_t i = 0; i < out.size();) {
-    size_t len = URLAt(out, i);
+    size_t len = qelvo::core::URLLength(out, i);
     if (len == 0) {
       ++i;
       continue;

@@ -6,9 +6,8 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
+#include "pkg/fs/file.h"
 #include "sandbox/messages.h"
 
 namespace qelvo::sandbox {
@@ -65,12 +64,9 @@ Status WriteFileWithMode(const std::filesystem::path& path, const std::string& c
 }
 
 Result<std::string> ReadWholeFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return Error(msg::CannotRead(path.string(), std::strerror(errno)));
-  std::ostringstream out;
-  out << in.rdbuf();
-  if (in.bad()) return Error(msg::CannotRead(path.string(), std::strerror(errno)));
-  return out.str();
+  auto content = fs::ReadWholeFile(path.string());
+  if (!content) return Error::Wrap(msg::CannotRead(path.string(), content.error().message()), content.error());
+  return content;
 }
 
 }  // namespace qelvo::sandbox

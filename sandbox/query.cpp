@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "pkg/base/query_escape.h"
 #include "sandbox/messages.h"
 #include "sandbox/reply.h"
 
@@ -37,26 +38,6 @@ Result<std::string> Unescape(std::string_view text, size_t offset) {
   return out;
 }
 
-bool Unreserved(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-         c == '-' || c == '_' || c == '.' || c == '~';
-}
-
-void AppendEscaped(std::string& out, std::string_view text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  for (unsigned char c : text) {
-    if (Unreserved(c)) {
-      out += static_cast<char>(c);
-    } else if (c == ' ') {
-      out += '+';
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-}
-
 }  // namespace
 
 Result<QueryPairs> ParseQuery(std::string_view raw) {
@@ -86,9 +67,9 @@ std::string CanonicalQuery(QueryPairs pairs) {
   std::string out;
   for (const auto& [key, value] : pairs) {
     if (!out.empty()) out += '&';
-    AppendEscaped(out, key);
+    out += QueryEscape(key);
     out += '=';
-    AppendEscaped(out, value);
+    out += QueryEscape(value);
   }
   return out;
 }

@@ -15,7 +15,7 @@
 #include <filesystem>
 
 #include "pkg/config/config.h"
-#include "pkg/config/file.h"
+#include "pkg/fs/file.h"
 #include "pkg/config/test_env.h"
 
 namespace qelvo::config {
@@ -93,7 +93,7 @@ TEST(OddSettingsFileTest, AFileOfExactlyTheLimitIsStillRead) {
   ScratchHome home;
   std::string path = home.Write(".qelvo-cli.yaml", "access_key: A\n");
   ASSERT_EQ(truncate(path.c_str(), off_t{16} << 20), 0);  // the rest reads as NUL bytes
-  auto text = ReadRegularFile(path, size_t{16} << 20);
+  auto text = fs::ReadRegularFile(path, size_t{16} << 20);
   ASSERT_TRUE(text.ok()) << text.error().message();
   EXPECT_EQ(text->size(), size_t{16} << 20);
 }
@@ -108,7 +108,7 @@ int WriteInChild(const std::string& path, void (*on_limit)(int)) {
     sigaction(SIGXFSZ, &action, nullptr);
     rlimit limit{4096, RLIM_INFINITY};
     setrlimit(RLIMIT_FSIZE, &limit);
-    Status st = WriteFileAtomic(path, std::string(64 * 1024, 'n'), 0600);
+    Status st = fs::WriteFileAtomic(path, std::string(64 * 1024, 'n'), 0600);
     _exit(st.ok() ? 0 : st.error().message() == "write " + path + ": file too large" ? 3 : 4);
   }
   int status = 0;
@@ -134,7 +134,7 @@ TEST(AtomicWriteSignalTest, TerminationSignalsRemoveTheTemporaryFile) {
     ASSERT_TRUE(WIFSIGNALED(status)) << status;
     EXPECT_EQ(WTERMSIG(status), c.sig);
     EXPECT_EQ(Names(home.dir()), std::vector<std::string>{".qelvo-cli.yaml"});
-    EXPECT_EQ(*ReadWholeFile(path), "access_key: OLD\n");
+    EXPECT_EQ(*fs::ReadWholeFile(path), "access_key: OLD\n");
   }
 }
 
@@ -145,14 +145,14 @@ TEST(AtomicWriteSignalTest, OverTheFileSizeLimitIsAnOrdinaryError) {
   ASSERT_TRUE(WIFEXITED(status)) << status;
   EXPECT_EQ(WEXITSTATUS(status), 3);
   EXPECT_EQ(Names(home.dir()), std::vector<std::string>{".qelvo-cli.yaml"});
-  EXPECT_EQ(*ReadWholeFile(path), "access_key: OLD\n");
+  EXPECT_EQ(*fs::ReadWholeFile(path), "access_key: OLD\n");
 }
 
 TEST(AtomicWriteSignalTest, PreviousHandlersComeBackAfterTheWrite) {
   ScratchHome home;
   struct sigaction before {};
   sigaction(SIGTERM, nullptr, &before);
-  ASSERT_TRUE(WriteFileAtomic(home.Path("f"), "x", 0600).ok());
+  ASSERT_TRUE(fs::WriteFileAtomic(home.Path("f"), "x", 0600).ok());
   struct sigaction after {};
   sigaction(SIGTERM, nullptr, &after);
   EXPECT_EQ(after.sa_handler, before.sa_handler);

@@ -24,12 +24,6 @@ inline std::string ReadExplicitFileFailed(std::string_view path, std::string_vie
 inline constexpr char kUnsupportedConfigType[] = "Unsupported Config Type ";
 inline constexpr char kParseFailed[] = "While parsing config: ";
 
-// Why a settings file is not read.
-inline constexpr char kNotRegularFile[] = "not a regular file";
-inline std::string FileTooLarge(size_t max_bytes) {
-  return "larger than " + std::to_string(max_bytes >> 20) + " MiB";
-}
-
 inline std::string ConfigFileNotFound(std::string_view name, std::string_view dirs) {
   return "Config File \"" + std::string(name) + "\" Not Found in \"" + std::string(dirs) + "\"";
 }

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "pkg/base/strings.h"
-#include "pkg/config/file.h"
+#include "pkg/fs/file.h"
 #include "pkg/config/formats.h"
 #include "pkg/config/messages.h"
 #include "pkg/config/yaml.h"
@@ -109,7 +109,7 @@ Status Store::ReadInConfig() {
     path = std::move(found).value();
     if (format.empty()) format = std::string(Extension(path));
   }
-  auto text = ReadRegularFile(path, kMaxSettingsFileBytes);
+  auto text = fs::ReadRegularFile(path, kMaxSettingsFileBytes);
   if (!text.ok()) return text.error();
   auto values = ParseSettings(format, *text);
   if (!values.ok()) return Error(msg::kParseFailed + values.error().message());
@@ -163,7 +163,7 @@ json::Object Store::AllSettings() const {
 }
 
 Status Store::WriteYAML(const std::string& path) const {
-  return WriteFileAtomic(path, EncodeYAML(AllSettings()), 0600);
+  return fs::WriteFileAtomic(path, EncodeYAML(AllSettings()), 0600);
 }
 
 }  // namespace qelvo::config

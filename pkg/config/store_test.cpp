@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "pkg/config/file.h"
+#include "pkg/fs/file.h"
 #include "pkg/config/test_env.h"
 
 namespace qelvo::config {
@@ -124,7 +124,7 @@ TEST(StoreTest, WriteYAMLReplacesWithOwnerOnlyFile) {
   store.Set("log", json::Value("true"));
   ASSERT_TRUE(store.WriteYAML(path).ok());
   EXPECT_EQ(Mode(path), 0600u);
-  EXPECT_EQ(*ReadWholeFile(path), "log: \"true\"\nsecret_key: s3cr3t\n");
+  EXPECT_EQ(*fs::ReadWholeFile(path), "log: \"true\"\nsecret_key: s3cr3t\n");
   // No temporary file is left behind.
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(home.dir()),
                           std::filesystem::directory_iterator()),
@@ -140,7 +140,7 @@ TEST(StoreTest, WriteYAMLFollowsSymbolicLink) {
   store.Set("a", json::Value("b"));
   ASSERT_TRUE(store.WriteYAML(link).ok());
   EXPECT_TRUE(std::filesystem::is_symlink(link));
-  EXPECT_EQ(*ReadWholeFile(target), "a: b\n");
+  EXPECT_EQ(*fs::ReadWholeFile(target), "a: b\n");
   EXPECT_EQ(Mode(target), 0600u);
 }
 

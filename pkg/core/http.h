@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pkg/base/query_escape.h"
 #include "pkg/core/context.h"
 
 namespace qelvo::core {
@@ -72,10 +73,6 @@ struct UrlParts {
 // Splits scheme://authority/path?query#fragment; nothing when the text has
 // no "://".
 std::optional<UrlParts> SplitUrl(std::string_view url);
-
-// Query escaping: ASCII letters, digits and -_.~ stay, a space becomes "+",
-// every other byte %XX with upper-case hexadecimal digits.
-std::string QueryEscape(std::string_view text);
 
 // Reverses QueryEscape ("+" is a space); nothing for a malformed escape.
 std::optional<std::string> QueryUnescape(std::string_view text);

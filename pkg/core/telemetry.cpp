@@ -1,24 +1,29 @@
 #include "pkg/core/telemetry.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
-#include <vector>
 
 #include "pkg/base/strings.h"
 #include "pkg/base/terminal.h"
+#include "pkg/core/error_url.h"
 #include "pkg/core/secret_name.h"
+#include "pkg/fs/os_error.h"
+#include "pkg/fs/path.h"
 #include "pkg/json/json.h"
 
 namespace qelvo::core {
 namespace {
+
+using fs::CleanPath;
+using fs::DirOf;
+using fs::MkdirAll;
+using fs::OSError;
 
 // The recorder's user-facing texts.
 constexpr char kUnsupportedLevelPrefix[] = "不支持的日志级别 ";
@@ -43,68 +48,6 @@ std::string TrimLower(std::string_view s) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
   return out;
-}
-
-// "mkdir /x: permission denied", the platform's wording lower-cased.
-Error OSError(std::string_view op, const std::string& path, int err) {
-  std::string text = std::strerror(err);
-  if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] + 32);
-  return Error(std::string(op) + " " + path + ": " + text);
-}
-
-// Lexically cleaned path: no empty or "." elements, ".." resolved where it
-// can be, no trailing separator.
-std::string CleanPath(std::string_view path) {
-  bool rooted = !path.empty() && path[0] == '/';
-  std::vector<std::string_view> parts;
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t end = path.find('/', start);
-    if (end == std::string_view::npos) end = path.size();
-    std::string_view part = path.substr(start, end - start);
-    if (part == "..") {
-      if (!parts.empty() && parts.back() != "..") {
-        parts.pop_back();
-      } else if (!rooted) {
-        parts.push_back(part);
-      }
-    } else if (!part.empty() && part != ".") {
-      parts.push_back(part);
-    }
-    start = end + 1;
-  }
-  std::string out = rooted ? "/" : "";
-  for (size_t i = 0; i < parts.size(); ++i) {
-    if (i > 0) out += '/';
-    out += parts[i];
-  }
-  return out.empty() ? "." : out;
-}
-
-std::string DirOf(const std::string& cleaned) {
-  size_t slash = cleaned.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : cleaned.substr(0, slash);
-}
-
-// Creates dir and its missing ancestors with the given bits; an existing
-// directory is fine, an existing file is not.
-Status MkdirAll(const std::string& dir, mode_t mode) {
-  struct stat st;
-  if (stat(dir.c_str(), &st) == 0) {
-    return S_ISDIR(st.st_mode) ? Status::Ok() : Status(OSError("mkdir", dir, ENOTDIR));
-  }
-  std::string parent = DirOf(dir);
-  if (parent != dir) {
-    Status s = MkdirAll(parent, mode);
-    if (!s.ok()) return s;
-  }
-  if (mkdir(dir.c_str(), mode) != 0) {
-    int err = errno;
-    if (stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return Status::Ok();
-    return OSError("mkdir", dir, err);
-  }
-  return Status::Ok();
 }
 
 Result<int> OpenLogFile(std::string_view log_file) {
@@ -151,170 +94,6 @@ std::string Format(const char* pattern, ...) {
 std::string DateTime(const std::tm& tm) {
   return Format("%04d-%02d-%02dT%02d:%02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
                 tm.tm_hour, tm.tm_min, tm.tm_sec);
-}
-
-// --- URL cleaning for error texts ---
-
-bool IsAlnum(unsigned char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
-
-bool IsHex(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-int HexValue(char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; }
-
-bool InURL(char c) {
-  return c != ' ' && c != '\t' && c != '\n' && c != '\f' && c != '\r' && c != '"';
-}
-
-// Bytes a URL path keeps unescaped.
-bool PathKeeps(unsigned char c) {
-  if (IsAlnum(c)) return true;
-  return std::strchr("-_.~$&+,/:;=@", c) != nullptr && c != '\0';
-}
-
-// Bytes a host keeps unescaped.
-bool HostKeeps(unsigned char c) {
-  if (IsAlnum(c)) return true;
-  return std::strchr("-_.~!$&'()*+,;=:[]<>\"", c) != nullptr && c != '\0';
-}
-
-std::string Escape(std::string_view s, bool (*keeps)(unsigned char)) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : s) {
-    if (keeps(c)) {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
-}
-
-// Decodes %XX escapes; nullopt when one is malformed.
-std::optional<std::string> Unescape(std::string_view s) {
-  std::string out;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] != '%') {
-      out += s[i];
-      continue;
-    }
-    if (i + 2 >= s.size()) return std::nullopt;
-    if (!IsHex(s[i + 1]) || !IsHex(s[i + 2])) return std::nullopt;
-    out += static_cast<char>(HexValue(s[i + 1]) * 16 + HexValue(s[i + 2]));
-    i += 2;
-  }
-  return out;
-}
-
-// A raw path that may be written as it stands.
-bool ValidEncodedPath(std::string_view s) {
-  for (unsigned char c : s) {
-    if (!PathKeeps(c) && std::strchr("!'()*[]%", c) == nullptr) return false;
-  }
-  return true;
-}
-
-bool ValidPort(std::string_view colon_port) {
-  if (colon_port.empty()) return true;
-  if (colon_port[0] != ':') return false;
-  for (char c : colon_port.substr(1)) {
-    if (c < '0' || c > '9') return false;
-  }
-  return true;
-}
-
-// Host with optional port: bracketed IPv6 or a name whose ASCII bytes are
-// host characters; %-escapes only for non-ASCII bytes (or %25).
-std::optional<std::string> CleanHost(std::string_view host) {
-  std::string_view port;
-  if (!host.empty() && host[0] == '[') {
-    size_t close = host.rfind(']');
-    if (close == std::string_view::npos || !ValidPort(host.substr(close + 1))) return std::nullopt;
-  } else if (size_t colon = host.rfind(':'); colon != std::string_view::npos) {
-    if (!ValidPort(host.substr(colon))) return std::nullopt;
-  }
-  for (size_t i = 0; i < host.size(); ++i) {
-    unsigned char c = host[i];
-    if (c == '%') {
-      if (i + 2 >= host.size() || !IsHex(host[i + 1]) || !IsHex(host[i + 2])) return std::nullopt;
-      if (HexValue(host[i + 1]) < 8 && host.substr(i, 3) != "%25") return std::nullopt;
-    } else if (c < 0x80 && !HostKeeps(c)) {
-      return std::nullopt;
-    }
-  }
-  auto unescaped = Unescape(host);
-  if (!unescaped) return std::nullopt;
-  return Escape(*unescaped, HostKeeps);
-}
-
-bool ValidUserinfo(std::string_view s) {
-  for (unsigned char c : s) {
-    if (!IsAlnum(c) && std::strchr("-._:~!$&'()*+,;=%@", c) == nullptr) return false;
-  }
-  return true;
-}
-
-// The URL in its standard form without query and fragment; a password in
-// it is masked. nullopt when it does not parse.
-std::optional<std::string> StandardForm(std::string_view url) {
-  for (unsigned char c : url) {
-    if (c < 0x20 || c == 0x7F) return std::nullopt;
-  }
-  size_t scheme_end = url.find("://");
-  std::string_view scheme = url.substr(0, scheme_end);
-  std::string_view rest = url.substr(scheme_end + 3);
-  if (size_t hash = rest.find('#'); hash != std::string_view::npos) {
-    if (!Unescape(rest.substr(hash + 1))) return std::nullopt;
-    rest = rest.substr(0, hash);
-  }
-  bool force_query = false;
-  if (size_t q = rest.find('?'); q != std::string_view::npos) {
-    force_query = q + 1 == rest.size();
-    rest = rest.substr(0, q);
-  }
-  size_t slash = rest.find('/');
-  std::string_view authority = rest.substr(0, slash);
-  std::string_view path = slash == std::string_view::npos ? "" : rest.substr(slash);
-  std::string user;
-  if (size_t at = authority.rfind('@'); at != std::string_view::npos) {
-    std::string_view userinfo = authority.substr(0, at);
-    if (!ValidUserinfo(userinfo) || !Unescape(userinfo)) return std::nullopt;
-    size_t colon = userinfo.find(':');
-    user = std::string(userinfo.substr(0, colon)) + (colon == std::string_view::npos ? "" : ":xxxxx");
-    user += '@';
-    authority = authority.substr(at + 1);
-  }
-  auto host = CleanHost(authority);
-  auto unescaped_path = Unescape(path);
-  if (!host || !unescaped_path) return std::nullopt;
-  std::string out = std::string(scheme) + ":";
-  if (!host->empty() || !path.empty() || !user.empty()) out += "//" + user + *host;
-  out += ValidEncodedPath(path) ? std::string(path) : Escape(*unescaped_path, PathKeeps);
-  if (force_query) out += '?';
-  return out;
-}
-
-// Start of a URL at s[i]: "http", an optional "s", "://", and at least one
-// URL character. Returns the length of the whole URL, 0 when none starts.
-size_t URLLength(std::string_view s, size_t i) {
-  if (s.substr(i, 4) != "http") return 0;
-  size_t j = i + 4;
-  if (s.substr(j, 4) == "s://") {
-    j += 4;
-  } else if (s.substr(j, 3) == "://") {
-    j += 3;
-  } else {
-    return 0;
-  }
-  size_t end = j;
-  while (end < s.size() && InURL(s[end])) ++end;
-  return end > j ? end - i : 0;
 }
 
 }  // namespace

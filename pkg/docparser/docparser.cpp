@@ -120,9 +120,7 @@ Status decodeTextField(std::string_view key, dom::element value, std::string* ou
 
 RawJSON* rawTarget(APIMetadata& m, std::string_view key) {
   if (key == "queryParamExplain") return &m.QueryParamExplain;
-  if (key == "headerParamExplain") return &m.HeaderParamExplain;
   if (key == "bodyParamExplain") return &m.BodyParamExplain;
-  if (key == "resParamExplain") return &m.ResParamExplain;
   if (key == "resExample") return &m.ResExample;
   return nullptr;
 }

@@ -31,9 +31,7 @@ struct APIMetadata {
   std::string URI;
   std::string Method;
   RawJSON QueryParamExplain;
-  RawJSON HeaderParamExplain;
   RawJSON BodyParamExplain;
-  RawJSON ResParamExplain;
   RawJSON ResExample;
 };
 

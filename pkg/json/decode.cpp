@@ -267,8 +267,6 @@ Result<Value> Decode(std::string_view text) {
   return DecodeValidUTF8(text);
 }
 
-Result<Value> DecodePadded(std::string_view text) { return Decode(text); }
-
 Result<Value> DecodeFirst(std::string_view text) {
   FirstValue first = LocateFirstValue(text);
   if (first.extent != Extent::kComplete) return DescribeFailure(text, messages::kUnexpectedEnd);

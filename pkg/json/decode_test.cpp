@@ -73,14 +73,6 @@ TEST(DecodeTest, InvalidUTF8InStringsBecomesReplacementCharacters) {
   EXPECT_EQ(MustDecode("[\"a\xff" "b\"]"), Value(Array{Value("a\xEF\xBF\xBD" "b")}));
 }
 
-TEST(DecodeTest, PaddedInputNeedsNoCopy) {
-  std::string text = R"({"a":[1,2]})";
-  std::string buffer = text + std::string(kPadding, 'x');
-  auto decoded = DecodePadded(std::string_view(buffer.data(), text.size()));
-  ASSERT_TRUE(decoded.ok());
-  EXPECT_EQ(*decoded, MustDecode(text));
-}
-
 // Decode wants exactly one value; DecodeFirst stops after the first one.
 TEST(DecodeTest, TrailingDataDecodeVersusDecodeFirst) {
   struct {

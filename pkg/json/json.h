@@ -25,14 +25,6 @@ Result<Value> Decode(std::string_view text);
 // streaming decoder that reads one value does.
 Result<Value> DecodeFirst(std::string_view text);
 
-// Bytes that callers of DecodePadded keep readable after the text.
-inline constexpr size_t kPadding = 64;
-
-// Decode for a text followed by at least kPadding readable bytes (of any
-// value). The decoder reads no byte past the text; the form stays for callers
-// that keep padded buffers.
-Result<Value> DecodePadded(std::string_view text);
-
 struct EncodeOptions {
   // 0: compact. N > 0: N blanks per level, members on their own lines.
   int indent = 0;

@@ -1,4 +1,4 @@
-#include "pkg/config/file.h"
+#include "pkg/fs/file.h"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -6,24 +6,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
 
-#include "pkg/config/messages.h"
+#include "pkg/fs/messages.h"
+#include "pkg/fs/os_error.h"
+#include "pkg/fs/path.h"
 
-namespace qelvo::config {
+namespace qelvo::fs {
 namespace {
-
-// "open /x: no such file or directory", the platform's wording lower-cased.
-Error OSError(std::string_view op, const std::string& path, int err) {
-  std::string text = std::strerror(err);
-  if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
-  return Error(std::string(op) + " " + path + ": " + text);
-}
 
 Status WriteAll(int fd, std::string_view content, const std::string& path) {
   while (!content.empty()) {
@@ -44,12 +38,6 @@ std::string FollowLink(const std::string& path) {
   std::string resolved = target;
   std::free(target);
   return resolved;
-}
-
-std::string DirOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 // The temporary file of the write in progress. A signal that ends the
@@ -186,4 +174,4 @@ Status WriteFileAtomic(const std::string& path, std::string_view content, mode_t
   return status;
 }
 
-}  // namespace qelvo::config
+}  // namespace qelvo::fs

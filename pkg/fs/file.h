@@ -8,7 +8,7 @@
 
 #include "pkg/base/error.h"
 
-namespace qelvo::config {
+namespace qelvo::fs {
 
 Result<std::string> ReadWholeFile(const std::string& path);
 
@@ -26,4 +26,4 @@ Result<std::string> ReadRegularFile(const std::string& path, size_t max_bytes);
 // before the signal takes its usual course. One write at a time.
 Status WriteFileAtomic(const std::string& path, std::string_view content, mode_t mode);
 
-}  // namespace qelvo::config
+}  // namespace qelvo::fs

@@ -1,0 +1,14 @@
+#include "pkg/fs/os_error.h"
+
+#include <cctype>
+#include <cstring>
+
+namespace qelvo::fs {
+
+Error OSError(std::string_view op, const std::string& path, int err) {
+  std::string text = std::strerror(err);
+  if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+  return Error(std::string(op) + " " + path + ": " + text);
+}
+
+}  // namespace qelvo::fs
