@@ -15,7 +15,7 @@
 #include "cmd/configure_messages.h"
 #include "pkg/base/strings.h"
 #include "pkg/base/utf8.h"
-#include "pkg/config/file.h"
+#include "pkg/fs/file.h"
 
 namespace qelvo::cmd {
 namespace {
@@ -259,7 +259,7 @@ Status writeSettings(const config::Store& store, const std::string& path) {
   if (written.ok()) return written;
   // The template is a courtesy for a later edit by hand; the answers' error
   // is what the user must see, so the template's own failure adds nothing.
-  if (!existed) (void)config::WriteFileAtomic(path, msg::kConfigTemplate, 0600);
+  if (!existed) (void)fs::WriteFileAtomic(path, msg::kConfigTemplate, 0600);
   return WriteFailed(written.error());
 }
 
