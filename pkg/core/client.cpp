@@ -79,13 +79,15 @@ Result<Response> Client::send(const Context& ctx, HttpRequest request, const ret
   retryOption settings = retryOption_.combine(perCall);
 
   std::optional<Error> lastErr;
-  std::shared_ptr<const HttpResponse> lastResponse;
+  // Not const: the answer kept is handed on by moving its body, which for
+  // a list of thousands of items is most of the process's memory.
+  std::shared_ptr<HttpResponse> lastResponse;
   auto attempt = [&]() -> Status {
     auto sent = client_.Do(cloneRequest(ctx, request, body));
-    std::shared_ptr<const HttpResponse> response;
+    std::shared_ptr<HttpResponse> response;
     std::optional<Error> transportErr;
     if (sent.ok()) {
-      response = std::make_shared<const HttpResponse>(std::move(sent).value());
+      response = std::make_shared<HttpResponse>(std::move(sent).value());
     } else {
       transportErr = sent.error();
     }
@@ -102,12 +104,16 @@ Result<Response> Client::send(const Context& ctx, HttpRequest request, const ret
 
   if (!outcome.ok()) {
     Error err = lastErr ? *lastErr : outcome.error();
-    if (!lastResponse) lastResponse = responseFromRetryError(err).first;
-    runAfterHooks(ctx, request, lastResponse.get(), err);
+    std::shared_ptr<const HttpResponse> failed = lastResponse;
+    if (!failed) failed = responseFromRetryError(err).first;
+    runAfterHooks(ctx, request, failed.get(), err);
     return err;
   }
   runAfterHooks(ctx, request, lastResponse.get(), std::nullopt);
-  return Response{std::move(request), lastResponse ? *lastResponse : HttpResponse()};
+  if (!lastResponse) return Response{std::move(request), HttpResponse()};
+  // A hook may still hold the answer; then it keeps its own.
+  if (lastResponse.use_count() == 1) return Response{std::move(request), std::move(*lastResponse)};
+  return Response{std::move(request), *lastResponse};
 }
 
 Client::Verdict Client::judge(const Context& ctx, const retryOption& settings,
@@ -152,14 +158,15 @@ std::optional<Error> Client::defaultShouldRetry(const Context&, const HttpRespon
     if (net != nullptr && (net->timeout || net->temporary)) return err;
     return MarkFinal(*err);
   }
-  auto shared = std::make_shared<const HttpResponse>(*response);
   int status = response->StatusCode;
+  // Only a failed answer travels in the error, so only that one is copied.
+  if (status >= 200 && status <= 299) return std::nullopt;
+  auto shared = std::make_shared<const HttpResponse>(*response);
   if (status >= 500) return NewRetryError(RetryError(status, body, shared));
   if (status == 429) {
     Duration after = ParseRetryAfter(response->Headers.Get("Retry-After"), runtime().now());
     return NewRetryError(RetryError(status, body, shared, after));
   }
-  if (status >= 200 && status <= 299) return std::nullopt;
   return MarkFinal(NewRetryError(RetryError(status, body, shared)));
 }
 

@@ -1,5 +1,7 @@
 #include "pkg/core/curl_transport.h"
 
+#include "pkg/base/huge_pages.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -81,7 +83,9 @@ void ReserveForBody(HttpResponse& response, unsigned long long maxReserve) {
   uint64_t length = 0;
   auto [end, ec] = std::from_chars(announced.data(), announced.data() + announced.size(), length);
   if (ec != std::errc() || end != announced.data() + announced.size() || length > maxReserve) return;
-  if (response.Body) response.Body->reserve(static_cast<size_t>(length));
+  if (!response.Body) return;
+  response.Body->reserve(static_cast<size_t>(length));
+  AdviseHugePages(response.Body->data(), response.Body->capacity());
 }
 
 size_t OnBody(char* data, size_t size, size_t count, void* user) {

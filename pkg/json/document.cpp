@@ -8,6 +8,7 @@
 #include <charconv>
 #include <limits>
 
+#include "pkg/base/huge_pages.h"
 #include "pkg/json/json.h"
 #include "pkg/json/utf8.h"
 
@@ -78,6 +79,8 @@ class DocumentBuilder {
     // that stay untouched cost no memory.
     doc_.nodes_.reserve(text_.size() / 8 + 16);
     doc_.members_.reserve(text_.size() / 16 + 16);
+    AdviseHugePages(doc_.nodes_.data(), doc_.nodes_.capacity() * sizeof(Document::Node));
+    AdviseHugePages(doc_.members_.data(), doc_.members_.capacity() * sizeof(uint32_t));
     SkipWhitespace();
     if (pos_ == text_.size() || (text_[pos_] != '{' && text_[pos_] != '[')) return Outcome::kNotTaken;
     if (!ParseValue(Key{}, 1)) return invalid_utf8_ ? Outcome::kInvalidUTF8 : Outcome::kNotTaken;
