@@ -4,12 +4,14 @@
 // whole. Output is byte for byte that of the Value printer, which remains
 // the path for everything but large lists.
 #include <algorithm>
+#include <functional>
+#include <string>
 #include <vector>
 
-#include "pkg/base/strings.h"
 #include "pkg/json/json.h"
 #include "pkg/printer/messages.h"
 #include "pkg/printer/printer.h"
+#include "pkg/printer/table_layout.h"
 
 namespace qelvo::printer {
 namespace {
@@ -19,94 +21,35 @@ using json::Document;
 constexpr size_t kChunk = 1 << 20;
 constexpr size_t kPadding = 2;  // as the aligner's
 
-// '\t', '\n', '\v' and '\f', which the aligner reads as cell or line
-// boundaries, are the bytes 9 to 12.
-bool IsBoundary(unsigned char c) { return c - 9u < 4u; }
+// Output gathered in a buffer of its own and written a chunk at a time.
+class ChunkedOutput {
+ public:
+  explicit ChunkedOutput(std::function<Status(std::string_view)> write) : write_(std::move(write)) {
+    buffer_.reserve(kChunk + 4096);
+  }
+  void Append(std::string_view text) { buffer_ += text; }
+  void Pad(size_t n) { buffer_.append(n, ' '); }
+  void EndLine() {
+    buffer_ += '\n';
+    if (buffer_.size() >= kChunk) Send();
+  }
+  // Writes what is left; the first failed write, if any.
+  Status Finish() {
+    Send();
+    return status_;
+  }
 
-struct Measure {
-  size_t width;  // in code points, as the aligner counts
-  bool breaks;   // holds a boundary
+ private:
+  // After a failed write the rest is dropped: the first failure is reported.
+  void Send() {
+    if (status_.ok() && !buffer_.empty()) status_ = write_(buffer_);
+    buffer_.clear();
+  }
+
+  std::function<Status(std::string_view)> write_;
+  std::string buffer_;
+  Status status_ = Status::Ok();
 };
-
-// Both loops run over every byte without an early exit, which lets the
-// compiler take many bytes a step; cells are short.
-Measure MeasureCell(std::string_view text) {
-  unsigned char high = 0;
-  bool breaks = false;
-  for (char c : text) {
-    auto b = static_cast<unsigned char>(c);
-    high |= b;
-    breaks |= IsBoundary(b);
-  }
-  return {high < 0x80 ? text.size() : CodePointCount(text), breaks};
-}
-
-size_t Width(std::string_view text) {
-  unsigned char high = 0;
-  for (char c : text) high |= static_cast<unsigned char>(c);
-  return high < 0x80 ? text.size() : CodePointCount(text);
-}
-
-// The cell of a value (stringifyValue's text), in scratch when it has to be
-// made.
-std::string_view CellText(Document::Ref v, std::string* scratch) {
-  switch (v.kind()) {
-    case json::Kind::kNull: return messages::kNil;
-    case json::Kind::kBool: return v.as_bool() ? "true" : "false";
-    case json::Kind::kString: return v.as_string();
-    case json::Kind::kInt:
-    case json::Kind::kDouble:
-      scratch->clear();
-      json::AppendDoubleDefault(v.as_double(), scratch);
-      return *scratch;
-    case json::Kind::kArray:
-    case json::Kind::kObject: *scratch = json::Encode(v); return *scratch;
-  }
-  return messages::kNil;
-}
-
-// Keys are short: a byte loop beats a call to memcmp for each of the
-// millions of comparisons a large table makes.
-bool SameKey(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (a[i] != b[i]) return false;
-  }
-  return true;
-}
-
-// Adds the keys of object that headings (sorted) lacks; both are in byte
-// order, so one merge walk tells.
-void MergeKeys(Document::Ref object, std::vector<std::string_view>* headings) {
-  size_t h = 0;
-  bool missing = false;
-  for (size_t i = 0, n = object.size(); i < n && !missing; ++i) {
-    std::string_view key = object.member(i).key();
-    // Most lists repeat one set of keys: equality is the common answer.
-    while (h < headings->size() && !SameKey((*headings)[h], key) && (*headings)[h] < key) ++h;
-    missing = h == headings->size() || !SameKey((*headings)[h], key);
-  }
-  if (!missing) return;
-  for (size_t i = 0, n = object.size(); i < n; ++i) headings->push_back(object.member(i).key());
-  std::sort(headings->begin(), headings->end());
-  headings->erase(std::unique(headings->begin(), headings->end()), headings->end());
-}
-
-// Calls fn(column, value) for each heading, with a null Ref where the
-// object lacks the key.
-template <typename Fn>
-void ForEachCell(Document::Ref object, const std::vector<std::string_view>& headings, Fn&& fn) {
-  size_t i = 0, n = object.size();
-  for (size_t column = 0; column < headings.size(); ++column) {
-    const std::string_view heading = headings[column];
-    // Keys the headings lack cannot occur: the headings are their union.
-    if (i < n && SameKey(object.member(i).key(), heading)) {
-      fn(column, object.member(i++));
-    } else {
-      fn(column, Document::Ref());
-    }
-  }
-}
 
 bool AllObjects(Document::Ref list) {
   bool all = true;
@@ -138,51 +81,31 @@ Status Printer::PrintValue(Document::Ref value) {
 }
 
 Status Printer::printDocumentMapSlice(Document::Ref list, bool* done) {
-  std::vector<std::string_view> headings;
-  list.ForEachElement([&](Document::Ref object) { MergeKeys(object, &headings); });
+  CellFormatter cells;
+  TableLayout layout = TableLayout::Measure(list, cells);
+  const auto& headings = layout.headings();
   // Lists of empty mappings print as the aligner treats empty lines.
-  if (headings.empty()) return Status::Ok();
-  std::vector<size_t> widths(headings.size());
-  bool breaks = false;
-  for (size_t column = 0; column < headings.size(); ++column) {
-    Measure heading = MeasureCell(headings[column]);
-    breaks = breaks || heading.breaks;
-    widths[column] = std::max(heading.width, headings[column].size());
-  }
-  std::string scratch;
-  list.ForEachElement([&](Document::Ref object) {
-    ForEachCell(object, headings, [&](size_t column, Document::Ref v) {
-      Measure cell = MeasureCell(CellText(v, &scratch));
-      breaks = breaks || cell.breaks;
-      widths[column] = std::max(widths[column], cell.width);
-    });
-  });
-  if (breaks) return Status::Ok();
+  if (headings.empty() || layout.breaks()) return Status::Ok();
   *done = true;
 
-  std::string out;
-  out.reserve(kChunk + 4096);
-  Status written = Status::Ok();
+  ChunkedOutput out([&](std::string_view chunk) { return write(chunk); });
   auto end_cell = [&](size_t column, std::string_view cell) {
-    out += cell;
+    out.Append(cell);
     if (column + 1 < headings.size()) {
-      out.append(widths[column] + kPadding - Width(cell), ' ');
+      out.Pad(layout.width(column) + kPadding - CellWidth(cell));
     } else {
-      out += '\n';
-      if (out.size() >= kChunk && written.ok()) {
-        written = write(out);
-        out.clear();
-      }
+      out.EndLine();
     }
   };
   for (size_t column = 0; column < headings.size(); ++column) end_cell(column, headings[column]);
   for (size_t column = 0; column < headings.size(); ++column) {
     end_cell(column, std::string(headings[column].size(), '-'));
   }
+  size_t row = 0;
   list.ForEachElement([&](Document::Ref object) {
-    ForEachCell(object, headings, [&](size_t column, Document::Ref v) { end_cell(column, CellText(v, &scratch)); });
+    layout.ForEachCell(row++, object, [&](size_t column, Document::Ref v) { end_cell(column, cells.Text(v)); });
   });
-  if (written.ok()) written = write(out);
+  Status written = out.Finish();
   out_->flush();
   if (!written.ok() || !*out_) return Error(messages::kWriteFailed);
   return Status::Ok();

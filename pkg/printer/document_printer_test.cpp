@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
 #include <sstream>
 
 #include "pkg/json/document.h"
@@ -61,6 +63,44 @@ TEST(DocumentPrinter, PrintsLargeListsInChunks) {
   }
   text += "]";
   ExpectSameAsValue(text);
+}
+
+// Columns appear late, rows lack some, rows of the same size hold other
+// keys, and cells are wider than their headings or only their nulls are.
+TEST(DocumentPrinter, TablesOfRowsWithDifferentKeys) {
+  const char* texts[] = {
+      R"([{"b":1},{"a":"long value","b":2},{"c":null}])",
+      R"([{"a":1,"b":2},{"a":3,"c":4},{"b":5,"c":6}])",
+      R"([{"zz":"x"},{"zz":"y"},{"aa":"新"}])",
+      R"([{"k":1},{"k":2},{"k":3,"late":"a"}])",
+      R"([{"n":"ab"},{"m":"x"}])",
+      R"([{"a":1},{"a":2,"b\tc":3}])",
+  };
+  for (const char* text : texts) ExpectSameAsValue(text);
+}
+
+TEST(DocumentPrinter, RandomTablesPrintWhatTheValuePrinterPrints) {
+  std::mt19937 random(7);
+  const char* keys[] = {"id", "name", "zone", "cpu", "a", "tags", "é"};
+  const char* cells[] = {"1", "-0.5", "1e21", "\"x\"", "\"中文\"", "null", "true", "[1,{\"q\":2}]", "{}", "\"\""};
+  for (int round = 0; round < 200; ++round) {
+    std::string text = "[";
+    int rows = 1 + static_cast<int>(random() % 6);
+    for (int row = 0; row < rows; ++row) {
+      if (row > 0) text += ',';
+      text += '{';
+      bool first = true;
+      for (const char* key : keys) {
+        if (random() % 3 == 0) continue;
+        if (!first) text += ',';
+        first = false;
+        text += std::string("\"") + key + "\":" + cells[random() % std::size(cells)];
+      }
+      text += '}';
+    }
+    text += ']';
+    ExpectSameAsValue(text);
+  }
 }
 
 // A stream buffer whose every write fails, like a closed pipe.

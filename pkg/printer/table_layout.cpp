@@ -1,0 +1,172 @@
+#include "pkg/printer/table_layout.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include "pkg/base/strings.h"
+#include "pkg/json/json.h"
+#include "pkg/printer/messages.h"
+
+namespace qelvo::printer {
+namespace {
+
+using json::Document;
+
+// '\t', '\n', '\v' and '\f', which the aligner reads as cell or line
+// boundaries, are the bytes 9 to 12.
+bool IsBoundary(unsigned char c) { return c - 9u < 4u; }
+
+struct Measured {
+  size_t width;  // in code points, as the aligner counts
+  bool breaks;   // holds a boundary
+};
+
+// The loop runs over every byte without an early exit, which lets the
+// compiler take many bytes a step; cells are short.
+Measured MeasureCell(std::string_view text) {
+  unsigned char high = 0;
+  bool breaks = false;
+  for (char c : text) {
+    auto b = static_cast<unsigned char>(c);
+    high |= b;
+    breaks |= IsBoundary(b);
+  }
+  return {high < 0x80 ? text.size() : CodePointCount(text), breaks};
+}
+
+// Keys are short: a byte loop beats a call to memcmp for each of the
+// millions of comparisons a large table makes.
+bool SameKey(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+size_t CellWidth(std::string_view text) {
+  unsigned char high = 0;
+  for (char c : text) high |= static_cast<unsigned char>(c);
+  return high < 0x80 ? text.size() : CodePointCount(text);
+}
+
+std::string_view CellFormatter::Text(Document::Ref v) {
+  switch (v.kind()) {
+    case json::Kind::kNull: return messages::kNil;
+    case json::Kind::kBool: return v.as_bool() ? "true" : "false";
+    case json::Kind::kString: return v.as_string();
+    case json::Kind::kInt:
+    case json::Kind::kDouble: return NumberText(v.as_double());
+    case json::Kind::kArray:
+    case json::Kind::kObject: scratch_ = json::Encode(v); return scratch_;
+  }
+  return messages::kNil;
+}
+
+std::string_view CellFormatter::NumberText(double d) {
+  auto bits = std::bit_cast<uint64_t>(d);
+  Number& slot = numbers_[(bits ^ (bits >> 29) ^ (bits >> 52)) % numbers_.size()];
+  if (slot.used && slot.bits == bits) return std::string_view(slot.text, slot.length);
+  scratch_.clear();
+  json::AppendDoubleDefault(d, &scratch_);
+  if (scratch_.size() <= sizeof(slot.text)) {
+    slot = Number{bits, true, static_cast<uint8_t>(scratch_.size()), {}};
+    std::memcpy(slot.text, scratch_.data(), scratch_.size());
+  }
+  return scratch_;
+}
+
+TableLayout TableLayout::Measure(Document::Ref list, CellFormatter& cells) {
+  TableLayout layout;
+  layout.row_shapes_.reserve(list.size());
+  list.ForEachElement([&](Document::Ref object) { layout.MeasureRow(object, cells); });
+  return layout;
+}
+
+void TableLayout::MeasureRow(Document::Ref object, CellFormatter& cells) {
+  uint32_t shape = FindShape(object);
+  if (shape == kNoShape) AddKeys(object);
+  if (shape == kNoShape && shapes_.size() < kMaxShapes) {
+    shapes_.push_back(Shape{{}, Place(object)});
+    for (size_t i = 0, n = object.size(); i < n; ++i) shapes_.back().keys.push_back(object.member(i).key());
+    shape = static_cast<uint32_t>(shapes_.size() - 1);
+  }
+  row_shapes_.push_back(shape);
+  if (shape != kNoShape) last_shape_ = shape;
+  ForEachCell(row_shapes_.size() - 1, object, [&](size_t column, Document::Ref v) { Widen(column, cells.Text(v)); });
+}
+
+// The last row's shape is tried first: rows of one shape tend to follow
+// each other.
+uint32_t TableLayout::FindShape(Document::Ref object) {
+  auto matches = [&](const Shape& shape) {
+    if (shape.keys.size() != object.size()) return false;
+    for (size_t i = 0, n = shape.keys.size(); i < n; ++i) {
+      if (!SameKey(shape.keys[i], object.member(i).key())) return false;
+    }
+    return true;
+  };
+  if (last_shape_ != kNoShape && matches(shapes_[last_shape_])) return last_shape_;
+  for (uint32_t s = 0; s < shapes_.size(); ++s) {
+    if (s != last_shape_ && matches(shapes_[s])) return s;
+  }
+  return kNoShape;
+}
+
+// Adds the keys of object the headings lack, keeping the width of each
+// known column, and places every shape again. The rows read so far lack the
+// new columns: they print null there.
+void TableLayout::AddKeys(Document::Ref object) {
+  std::vector<std::string_view> merged = headings_;
+  for (size_t i = 0, n = object.size(); i < n; ++i) merged.push_back(object.member(i).key());
+  std::sort(merged.begin(), merged.end());
+  merged.erase(std::unique(merged.begin(), merged.end()), merged.end());
+  if (merged.size() == headings_.size()) return;
+  std::vector<size_t> widths(merged.size());
+  for (size_t old = 0, column = 0; column < merged.size(); ++column) {
+    if (old < headings_.size() && headings_[old] == merged[column]) {
+      widths[column] = widths_[old++];
+      continue;
+    }
+    // The heading's own cell, and its underline as wide as its bytes.
+    Measured heading = MeasureCell(merged[column]);
+    breaks_ = breaks_ || heading.breaks;
+    widths[column] = std::max(heading.width, merged[column].size());
+    if (!row_shapes_.empty()) widths[column] = std::max(widths[column], MeasureCell(messages::kNil).width);
+  }
+  headings_ = std::move(merged);
+  widths_ = std::move(widths);
+  for (Shape& shape : shapes_) {
+    shape.columns.clear();
+    size_t column = 0;
+    for (std::string_view key : shape.keys) {
+      while (!SameKey(headings_[column], key)) ++column;
+      shape.columns.push_back(static_cast<uint32_t>(column));
+    }
+  }
+}
+
+// The column of each member of object, whose keys are all headings; both
+// lists are in byte order.
+std::vector<uint32_t> TableLayout::Place(Document::Ref object) const {
+  std::vector<uint32_t> columns;
+  columns.reserve(object.size());
+  size_t column = 0;
+  for (size_t i = 0, n = object.size(); i < n; ++i) {
+    std::string_view key = object.member(i).key();
+    while (!SameKey(headings_[column], key)) ++column;
+    columns.push_back(static_cast<uint32_t>(column));
+  }
+  return columns;
+}
+
+void TableLayout::Widen(size_t column, std::string_view cell) {
+  Measured m = MeasureCell(cell);
+  breaks_ = breaks_ || m.breaks;
+  widths_[column] = std::max(widths_[column], m.width);
+}
+
+}  // namespace qelvo::printer

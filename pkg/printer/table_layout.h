@@ -1,0 +1,102 @@
+// The layout of a table of mappings read from a document: its headings
+// (the union of the rows' keys, in byte order) and the width of each
+// column, found in one pass over the rows. Lists repeat a few sets of keys
+// ("shapes"); a row of a known shape is placed without comparing its keys
+// to the headings, and the pass that writes the table reuses the placement.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pkg/json/document.h"
+
+namespace qelvo::printer {
+
+// The width of a cell as the aligner counts it: code points.
+size_t CellWidth(std::string_view text);
+
+// The text of a value in a table cell. Numbers of a list repeat (sizes,
+// counts, flags), and each is formatted twice, to measure and to write:
+// their texts are kept in a small memo.
+class CellFormatter {
+ public:
+  // Valid until the next call.
+  std::string_view Text(json::Document::Ref v);
+
+ private:
+  struct Number {
+    uint64_t bits = 0;
+    bool used = false;
+    uint8_t length = 0;
+    char text[30];
+  };
+  std::string_view NumberText(double d);
+
+  std::string scratch_;
+  std::array<Number, 256> numbers_{};
+};
+
+class TableLayout {
+ public:
+  // Measures list, an array of objects.
+  static TableLayout Measure(json::Document::Ref list, CellFormatter& cells);
+
+  const std::vector<std::string_view>& headings() const { return headings_; }
+  size_t width(size_t column) const { return widths_[column]; }
+  // A cell or heading holds a byte the aligner reads as a cell or line end.
+  bool breaks() const { return breaks_; }
+
+  // Calls fn(column, value) for each column of row (the row-th element of
+  // the measured list), with a null Ref where it lacks the key.
+  template <typename Fn>
+  void ForEachCell(size_t row, json::Document::Ref object, Fn&& fn) const;
+
+ private:
+  static constexpr uint32_t kNoShape = UINT32_MAX;
+  // Beyond this many shapes, rows are placed key by key: a list whose rows
+  // all differ must not make each search longer.
+  static constexpr size_t kMaxShapes = 64;
+
+  struct Shape {
+    std::vector<std::string_view> keys;
+    std::vector<uint32_t> columns;  // of each key
+  };
+
+  void MeasureRow(json::Document::Ref object, CellFormatter& cells);
+  uint32_t FindShape(json::Document::Ref object);
+  void AddKeys(json::Document::Ref object);
+  std::vector<uint32_t> Place(json::Document::Ref object) const;
+  void Widen(size_t column, std::string_view cell);
+
+  std::vector<std::string_view> headings_;
+  std::vector<size_t> widths_;
+  bool breaks_ = false;
+  std::vector<Shape> shapes_;
+  std::vector<uint32_t> row_shapes_;
+  uint32_t last_shape_ = kNoShape;
+};
+
+template <typename Fn>
+void TableLayout::ForEachCell(size_t row, json::Document::Ref object, Fn&& fn) const {
+  std::vector<uint32_t> placed;
+  const std::vector<uint32_t>* columns;
+  if (row_shapes_[row] != kNoShape) {
+    columns = &shapes_[row_shapes_[row]].columns;
+  } else {
+    placed = Place(object);
+    columns = &placed;
+  }
+  size_t member = 0;
+  for (size_t column = 0; column < headings_.size(); ++column) {
+    if (member < columns->size() && (*columns)[member] == column) {
+      fn(column, object.member(member++));
+    } else {
+      fn(column, json::Document::Ref());
+    }
+  }
+}
+
+}  // namespace qelvo::printer
