@@ -4,7 +4,9 @@
 // whole. Output is byte for byte that of the Value printer, which remains
 // the path for everything but large lists.
 #include <algorithm>
+#include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,17 +23,30 @@ using json::Document;
 constexpr size_t kChunk = 1 << 20;
 constexpr size_t kPadding = 2;  // as the aligner's
 
-// Output gathered in a buffer of its own and written a chunk at a time.
+// Output gathered in a buffer of its own and written a chunk at a time;
+// cells are copied in without the bookkeeping of a growing string.
 class ChunkedOutput {
  public:
-  explicit ChunkedOutput(std::function<Status(std::string_view)> write) : write_(std::move(write)) {
-    buffer_.reserve(kChunk + 4096);
+  explicit ChunkedOutput(std::function<Status(std::string_view)> write)
+      : write_(std::move(write)), buffer_(new char[kChunk]) {}
+
+  void Append(std::string_view text) {
+    if (text.size() > kChunk - used_) Send();
+    if (text.size() > kChunk) {
+      Write(text);
+      return;
+    }
+    std::memcpy(buffer_.get() + used_, text.data(), text.size());
+    used_ += text.size();
   }
-  void Append(std::string_view text) { buffer_ += text; }
-  void Pad(size_t n) { buffer_.append(n, ' '); }
-  void EndLine() {
-    buffer_ += '\n';
-    if (buffer_.size() >= kChunk) Send();
+  void Pad(size_t n) {
+    while (n > 0) {
+      if (used_ == kChunk) Send();
+      size_t step = std::min(n, kChunk - used_);
+      std::memset(buffer_.get() + used_, ' ', step);
+      used_ += step;
+      n -= step;
+    }
   }
   // Writes what is left; the first failed write, if any.
   Status Finish() {
@@ -40,14 +55,18 @@ class ChunkedOutput {
   }
 
  private:
-  // After a failed write the rest is dropped: the first failure is reported.
   void Send() {
-    if (status_.ok() && !buffer_.empty()) status_ = write_(buffer_);
-    buffer_.clear();
+    Write(std::string_view(buffer_.get(), used_));
+    used_ = 0;
+  }
+  // After a failed write the rest is dropped: the first failure is reported.
+  void Write(std::string_view text) {
+    if (status_.ok() && !text.empty()) status_ = write_(text);
   }
 
   std::function<Status(std::string_view)> write_;
-  std::string buffer_;
+  std::unique_ptr<char[]> buffer_;
+  size_t used_ = 0;
   Status status_ = Status::Ok();
 };
 
@@ -94,7 +113,7 @@ Status Printer::printDocumentMapSlice(Document::Ref list, bool* done) {
     if (column + 1 < headings.size()) {
       out.Pad(layout.width(column) + kPadding - CellWidth(cell));
     } else {
-      out.EndLine();
+      out.Append("\n");
     }
   };
   for (size_t column = 0; column < headings.size(); ++column) end_cell(column, headings[column]);

@@ -4,7 +4,6 @@
 #include <bit>
 #include <cstring>
 
-#include "pkg/base/strings.h"
 #include "pkg/json/json.h"
 #include "pkg/printer/messages.h"
 
@@ -35,25 +34,33 @@ Measured MeasureCell(std::string_view text) {
   return {high < 0x80 ? text.size() : CodePointCount(text), breaks};
 }
 
-// Keys are short: a byte loop beats a call to memcmp for each of the
-// millions of comparisons a large table makes.
+uint64_t Load8(const char* p) {
+  uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  return word;
+}
+
+uint32_t Load4(const char* p) {
+  uint32_t word;
+  std::memcpy(&word, p, sizeof word);
+  return word;
+}
+
+// Keys are short, and a table compares millions of them: two overlapping
+// words cover a key of 4 to 16 bytes without a call to memcmp.
 bool SameKey(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (a[i] != b[i]) return false;
-  }
-  return true;
+  size_t n = a.size();
+  if (n != b.size()) return false;
+  const char* x = a.data();
+  const char* y = b.data();
+  if (n >= 8 && n <= 16) return Load8(x) == Load8(y) && Load8(x + n - 8) == Load8(y + n - 8);
+  if (n >= 4 && n < 8) return Load4(x) == Load4(y) && Load4(x + n - 4) == Load4(y + n - 4);
+  return std::memcmp(x, y, n) == 0;
 }
 
 }  // namespace
 
-size_t CellWidth(std::string_view text) {
-  unsigned char high = 0;
-  for (char c : text) high |= static_cast<unsigned char>(c);
-  return high < 0x80 ? text.size() : CodePointCount(text);
-}
-
-std::string_view CellFormatter::Text(Document::Ref v) {
+std::string_view CellFormatter::OtherText(Document::Ref v) {
   switch (v.kind()) {
     case json::Kind::kNull: return messages::kNil;
     case json::Kind::kBool: return v.as_bool() ? "true" : "false";

@@ -11,12 +11,19 @@
 #include <string_view>
 #include <vector>
 
+#include "pkg/base/strings.h"
 #include "pkg/json/document.h"
 
 namespace qelvo::printer {
 
-// The width of a cell as the aligner counts it: code points.
-size_t CellWidth(std::string_view text);
+// The width of a cell as the aligner counts it: code points. The loop runs
+// over every byte without an early exit, which lets the compiler take many
+// bytes a step; most cells are ASCII.
+inline size_t CellWidth(std::string_view text) {
+  unsigned char high = 0;
+  for (char c : text) high |= static_cast<unsigned char>(c);
+  return high < 0x80 ? text.size() : CodePointCount(text);
+}
 
 // The text of a value in a table cell. Numbers of a list repeat (sizes,
 // counts, flags), and each is formatted twice, to measure and to write:
@@ -24,9 +31,13 @@ size_t CellWidth(std::string_view text);
 class CellFormatter {
  public:
   // Valid until the next call.
-  std::string_view Text(json::Document::Ref v);
+  std::string_view Text(json::Document::Ref v) {
+    // Most cells are strings, read where they stand.
+    return v.kind() == json::Kind::kString ? v.as_string() : OtherText(v);
+  }
 
  private:
+  std::string_view OtherText(json::Document::Ref v);
   struct Number {
     uint64_t bits = 0;
     bool used = false;
