@@ -1,11 +1,14 @@
 // JSON writer. Layout and escaping follow the conventions of the common
 // "HTML-safe" encoders so that output can be pasted into web pages and logs
 // without further treatment.
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
 
 #include "pkg/json/document.h"
-
 #include "pkg/json/json.h"
 #include "pkg/json/messages.h"
 #include "pkg/json/utf8.h"
@@ -20,17 +23,59 @@ constexpr bool NeedsEscape(unsigned char c, bool html_safe) {
   return html_safe && (c == '<' || c == '>' || c == '&');
 }
 
-void AppendAsciiEscape(unsigned char c, std::string* out) {
+// The encoder's output: a plain buffer written through a cursor, so the
+// millions of short pieces of a large answer cost no bookkeeping of a
+// growing string. Room is asked for before each piece; growing never
+// touches the new room, so a large reservation costs no memory until used.
+class OutBuffer {
+ public:
+  // Room for n more bytes at cursor().
+  char* Room(size_t n) {
+    if (capacity_ - used_ < n) Grow(n);
+    return data_.get() + used_;
+  }
+  void Advance(size_t n) { used_ += n; }
+
+  void Put(char c) { *Room(1) = c; ++used_; }
+  void Put(std::string_view text) {
+    std::memcpy(Room(text.size()), text.data(), text.size());
+    used_ += text.size();
+  }
+  void Fill(size_t n, char c) {
+    std::memset(Room(n), c, n);
+    used_ += n;
+  }
+
+  size_t size() const { return used_; }
+  std::string_view view() const { return std::string_view(data_.get(), used_); }
+  void clear() { used_ = 0; }
+
+ private:
+  void Grow(size_t n) {
+    size_t capacity = std::max(capacity_ * 2, used_ + n);
+    capacity = std::max<size_t>(capacity, 256);
+    std::unique_ptr<char[]> data(new char[capacity]);
+    if (used_ > 0) std::memcpy(data.get(), data_.get(), used_);
+    data_ = std::move(data);
+    capacity_ = capacity;
+  }
+
+  std::unique_ptr<char[]> data_;
+  size_t capacity_ = 0;
+  size_t used_ = 0;
+};
+
+void PutAsciiEscape(unsigned char c, OutBuffer* out) {
   switch (c) {
-    case '"': *out += "\\\""; return;
-    case '\\': *out += "\\\\"; return;
-    case '\n': *out += "\\n"; return;
-    case '\r': *out += "\\r"; return;
-    case '\t': *out += "\\t"; return;
-    default:
-      *out += "\\u00";
-      *out += kHexDigits[c >> 4];
-      *out += kHexDigits[c & 0xF];
+    case '"': out->Put("\\\""); return;
+    case '\\': out->Put("\\\\"); return;
+    case '\n': out->Put("\\n"); return;
+    case '\r': out->Put("\\r"); return;
+    case '\t': out->Put("\\t"); return;
+    default: {
+      char escape[6] = {'\\', 'u', '0', '0', kHexDigits[c >> 4], kHexDigits[c & 0xF]};
+      out->Put(std::string_view(escape, sizeof escape));
+    }
   }
 }
 
@@ -52,19 +97,19 @@ struct PlainAscii {
 };
 constexpr PlainAscii kPlainAscii;
 
-void AppendQuoted(std::string_view text, bool html_safe, std::string* out) {
-  *out += '"';
-  size_t plain_start = 0;  // start of the run of bytes copied unchanged
-  auto flush = [&](size_t i) { out->append(text.substr(plain_start, i - plain_start)); };
+// The rest of a string from the first byte that is not plain ASCII.
+void PutQuotedRest(std::string_view text, size_t i, bool html_safe, OutBuffer* out) {
+  size_t plain_start = i;  // start of the run of bytes copied unchanged
+  auto flush = [&](size_t end) { out->Put(text.substr(plain_start, end - plain_start)); };
   const bool* plain = kPlainAscii.plain[html_safe ? 1 : 0];
-  for (size_t i = 0; i < text.size();) {
+  while (i < text.size()) {
     while (i < text.size() && plain[static_cast<unsigned char>(text[i])]) ++i;
     if (i == text.size()) break;
     auto c = static_cast<unsigned char>(text[i]);
     if (c < 0x80) {
       if (NeedsEscape(c, html_safe)) {
         flush(i);
-        AppendAsciiEscape(c, out);
+        PutAsciiEscape(c, out);
         plain_start = i + 1;
       }
       ++i;
@@ -73,18 +118,47 @@ void AppendQuoted(std::string_view text, bool html_safe, std::string* out) {
     size_t len = internal::ValidSequenceLength(text, i);
     if (len == 0) {
       flush(i);
-      *out += "\\ufffd";
+      out->Put("\\ufffd");
       plain_start = ++i;
     } else if (IsLineSeparator(text, i, len)) {
       flush(i);
-      *out += text[i + 2] == '\xA8' ? "\\u2028" : "\\u2029";
+      out->Put(text[i + 2] == '\xA8' ? "\\u2028" : "\\u2029");
       plain_start = i += len;
     } else {
       i += len;
     }
   }
   flush(text.size());
-  *out += '"';
+}
+
+// Whether any of the 8 bytes of word is not plain ASCII: each test is
+// exact for "any byte", which is all that is asked.
+bool AnyNotPlain(uint64_t word, bool html_safe) {
+  constexpr uint64_t kOnes = 0x0101010101010101, kHighs = 0x8080808080808080;
+  auto any_zero = [](uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+  auto any_equal = [&](unsigned char c) { return any_zero(word ^ (kOnes * c)); };
+  uint64_t found = (word & kHighs) | ((word - kOnes * 0x20) & ~word & kHighs);
+  found |= any_equal('"') | any_equal('\\');
+  if (html_safe) found |= any_equal('<') | any_equal('>') | any_equal('&');
+  return found != 0;
+}
+
+// Most strings of an answer are plain ASCII: they are copied while they are
+// checked, eight bytes a step, in one pass, with both quotes.
+void PutQuoted(std::string_view text, bool html_safe, OutBuffer* out) {
+  const bool* plain = kPlainAscii.plain[html_safe ? 1 : 0];
+  char* to = out->Room(text.size() + 2);
+  *to++ = '"';
+  size_t i = 0;
+  for (uint64_t word; i + 8 <= text.size(); i += 8, to += 8) {
+    std::memcpy(&word, text.data() + i, sizeof word);
+    if (AnyNotPlain(word, html_safe)) break;
+    std::memcpy(to, &word, sizeof word);
+  }
+  while (i < text.size() && plain[static_cast<unsigned char>(text[i])]) *to++ = text[i++];
+  out->Advance(i + 1);
+  if (i < text.size()) PutQuotedRest(text, i, html_safe, out);
+  out->Put('"');
 }
 
 // Writes values into out_, handing it to the sink, when there is one, each
@@ -92,16 +166,16 @@ void AppendQuoted(std::string_view text, bool html_safe, std::string* out) {
 class Encoder {
  public:
   Encoder(const EncodeOptions& options, const TextSink* sink) : options_(options), sink_(sink) {
-    if (sink_ != nullptr) out_.reserve(kChunk + kChunk / 4);
+    if (sink_ != nullptr) out_.Room(kChunk + kChunk / 4);
   }
 
   Status Write(const Value& v, int depth) {
     switch (v.kind()) {
-      case Kind::kNull: out_ += "null"; return Status::Ok();
-      case Kind::kBool: out_ += v.as_bool() ? "true" : "false"; return Status::Ok();
-      case Kind::kInt: out_ += std::to_string(v.as_int()); return Status::Ok();
+      case Kind::kNull: out_.Put("null"); return Status::Ok();
+      case Kind::kBool: out_.Put(v.as_bool() ? "true" : "false"); return Status::Ok();
+      case Kind::kInt: out_.Put(std::to_string(v.as_int())); return Status::Ok();
       case Kind::kDouble: return WriteDouble(v.as_double());
-      case Kind::kString: AppendQuoted(v.as_string(), options_.html_safe, &out_); return Status::Ok();
+      case Kind::kString: PutQuoted(v.as_string(), options_.html_safe, &out_); return Status::Ok();
       case Kind::kArray: {
         const Array& array = v.as_array();
         return WriteList('[', ']', array.size(), depth, [&](size_t i) { return Write(array[i], depth + 1); });
@@ -118,88 +192,105 @@ class Encoder {
     return Status::Ok();
   }
 
-  Status Write(Document::Ref v, int depth) {
+  // A document's numbers are all finite: only the sink can fail, and its
+  // failure is kept in sink_status_.
+  void Write(Document::Ref v, int depth) {
     switch (v.kind()) {
-      case Kind::kNull: out_ += "null"; return Status::Ok();
-      case Kind::kBool: out_ += v.as_bool() ? "true" : "false"; return Status::Ok();
+      case Kind::kNull: out_.Put("null"); return;
+      case Kind::kBool: out_.Put(v.as_bool() ? "true" : "false"); return;
       case Kind::kInt:
-      case Kind::kDouble: return WriteDouble(v.as_double());
-      case Kind::kString: AppendQuoted(v.as_string(), options_.html_safe, &out_); return Status::Ok();
+      case Kind::kDouble: PutNumber(v.as_double()); return;
+      case Kind::kString: PutQuoted(v.as_string(), options_.html_safe, &out_); return;
       case Kind::kArray: {
         // Elements are reached in order, each from the one before.
         Document::Ref element = v.size() > 0 ? v.element(0) : v;
-        return WriteList('[', ']', v.size(), depth, [&](size_t i) {
+        (void)WriteList('[', ']', v.size(), depth, [&](size_t i) {
           if (i > 0) element = element.following();
-          return Write(element, depth + 1);
+          Write(element, depth + 1);
+          return sink_status_;
         });
+        return;
       }
       case Kind::kObject:
-        return WriteList('{', '}', v.size(), depth, [&](size_t i) {
+        (void)WriteList('{', '}', v.size(), depth, [&](size_t i) {
           Document::Ref member = v.member(i);
           WriteKey(member.key());
-          return Write(member, depth + 1);
+          Write(member, depth + 1);
+          return sink_status_;
         });
+        return;
     }
-    return Status::Ok();
   }
 
-  // Hands what is left to the sink.
+  // Hands what is left to the sink; the first failure of the sink, if any.
   Status Finish() {
-    if (sink_ == nullptr || out_.empty()) return Status::Ok();
-    Status s = (*sink_)(out_);
-    out_.clear();
-    return s;
+    Send();
+    return sink_status_;
   }
 
-  std::string& out() { return out_; }
+  std::string Text() const { return std::string(out_.view()); }
 
  private:
   static constexpr size_t kChunk = 1 << 20;
+
+  void Send() {
+    if (sink_ == nullptr || out_.size() == 0) return;
+    if (sink_status_.ok()) sink_status_ = (*sink_)(out_.view());
+    out_.clear();
+  }
 
   Status WriteDouble(double d) {
     if (!std::isfinite(d)) {
       return Error(std::string(messages::kUnsupportedValue) + FormatDoubleDefault(d));
     }
-    AppendDoubleJSON(d, &out_);
+    PutNumber(d);
     return Status::Ok();
   }
 
+  void PutNumber(double d) {
+    number_.clear();
+    AppendDoubleJSON(d, &number_);
+    out_.Put(number_);
+  }
+
   void WriteKey(std::string_view key) {
-    AppendQuoted(key, options_.html_safe, &out_);
-    out_ += options_.indent > 0 ? ": " : ":";
+    PutQuoted(key, options_.html_safe, &out_);
+    out_.Put(options_.indent > 0 ? std::string_view(": ") : std::string_view(":"));
   }
 
   // write_item(i) writes item i after its separator and line break.
   template <typename WriteItem>
   Status WriteList(char open, char close, size_t size, int depth, WriteItem&& write_item) {
+    out_.Put(open);
     if (size == 0) {
-      out_ += open;
-      out_ += close;
+      out_.Put(close);
       return Status::Ok();
     }
-    out_ += open;
     for (size_t i = 0; i < size; ++i) {
-      if (i > 0) out_ += ',';
+      if (i > 0) out_.Put(',');
       NewLine(depth + 1);
       if (Status s = write_item(i); !s) return s;
       if (sink_ != nullptr && out_.size() >= kChunk) {
-        if (Status s = Finish(); !s) return s;
+        Send();
+        if (!sink_status_) return sink_status_;
       }
     }
     NewLine(depth);
-    out_ += close;
+    out_.Put(close);
     return Status::Ok();
   }
 
   void NewLine(int depth) {
     if (options_.indent <= 0) return;
-    out_ += '\n';
-    out_.append(static_cast<size_t>(depth) * options_.indent, ' ');
+    out_.Put('\n');
+    out_.Fill(static_cast<size_t>(depth) * options_.indent, ' ');
   }
 
   const EncodeOptions& options_;
   const TextSink* sink_;
-  std::string out_;
+  OutBuffer out_;
+  std::string number_;
+  Status sink_status_ = Status::Ok();
 };
 
 }  // namespace
@@ -207,18 +298,18 @@ class Encoder {
 Result<std::string> Encode(const Value& v, const EncodeOptions& options) {
   Encoder encoder(options, nullptr);
   if (Status s = encoder.Write(v, 0); !s) return s.error();
-  return std::move(encoder.out());
+  return encoder.Text();
 }
 
 std::string Encode(Document::Ref v, const EncodeOptions& options) {
   Encoder encoder(options, nullptr);
-  (void)encoder.Write(v, 0);  // a document's numbers are all finite
-  return std::move(encoder.out());
+  encoder.Write(v, 0);
+  return encoder.Text();
 }
 
 Status EncodeTo(Document::Ref v, const EncodeOptions& options, const TextSink& sink) {
   Encoder encoder(options, &sink);
-  if (Status s = encoder.Write(v, 0); !s) return s;
+  encoder.Write(v, 0);
   return encoder.Finish();
 }
 

@@ -13,6 +13,38 @@ std::string EncodeText(std::string_view text, bool html_safe) {
   return encoded.ok() ? *encoded : "";
 }
 
+// Plain text is checked several bytes at a time: every escape from the
+// table above must be found at each place in and across those steps, in
+// strings of every length around them.
+TEST(EncodeEscapeTest, EscapesAtEveryPosition) {
+  struct {
+    std::string_view raw;
+    std::string_view html_safe;
+    std::string_view plain;
+  } pieces[] = {
+      {"<", R"(\u003c)", "<"},  {">", R"(\u003e)", ">"},  {"&", R"(\u0026)", "&"},
+      {"\"", R"(\")", R"(\")"},  {"\\", R"(\\)", R"(\\)"}, {"\n", R"(\n)", R"(\n)"},
+      {std::string_view("\0", 1), R"(\u0000)", R"(\u0000)"},
+      {"\x1f", R"(\u001f)", R"(\u001f)"},                  {"\x7f", "\x7f", "\x7f"},
+      {"é", "é", "é"},          {"\xff", R"(\ufffd)", R"(\ufffd)"},
+      {"\u2028", R"(\u2028)", R"(\u2028)"},
+  };
+  for (const auto& piece : pieces) {
+    for (size_t length = 0; length <= 20; ++length) {
+      for (size_t at = 0; at <= length; ++at) {
+        std::string text(at, 'a');
+        text.append(piece.raw).append(length - at, 'b');
+        for (bool html_safe : {true, false}) {
+          std::string want = "\"";
+          want.append(at, 'a').append(html_safe ? piece.html_safe : piece.plain).append(length - at, 'b');
+          want += '"';
+          ASSERT_EQ(EncodeText(text, html_safe), want) << "piece at " << at << " of " << length;
+        }
+      }
+    }
+  }
+}
+
 TEST(EncodeEscapeTest, Table) {
   struct {
     const char* name;
