@@ -67,6 +67,14 @@ std::unique_ptr<cli::Command> newProductCommand(const ProductSummary& product) {
   command->SetLazySubCommands([&product](cli::Command& self) {
     for (const auto& action : product.ActionHeads()) self.AddCommand(newActionCommandFromHead(product, action));
   });
+  // Completing an action's name makes only the actions it may become.
+  command->SetSubCommandPrefixMaker([&product](std::string_view prefix) {
+    std::vector<std::unique_ptr<cli::Command>> made;
+    for (const auto& action : product.ActionHeads()) {
+      if (action.Name.starts_with(prefix)) made.push_back(newActionCommandFromHead(product, action));
+    }
+    return made;
+  });
   // Running or showing one action reads only that action.
   command->SetSubCommandFinder([&product](std::string_view name) -> std::unique_ptr<cli::Command> {
     const ActionSummary* action = product.FindAction(name);

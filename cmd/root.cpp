@@ -86,24 +86,40 @@ std::unique_ptr<cli::Command> NewRootCommand() {
   return root;
 }
 
-int Execute(const Catalogue& catalogue, std::vector<std::string> args, std::ostream& out,
-            std::ostream& err) {
-  std::unique_ptr<cli::Command> root = NewRootCommand();
-  root->SetOut(&out);
-  root->SetErr(&err);
-  if (Status st = ActionRegistry(*root, catalogue, err); !st.ok()) {
+namespace {
+
+int ExecuteOn(cli::Command& root, const Catalogue& catalogue, std::vector<std::string> args, std::ostream& out,
+              std::ostream& err) {
+  root.SetOut(&out);
+  root.SetErr(&err);
+  if (Status st = ActionRegistry(root, catalogue, err); !st.ok()) {
     if (st.error().code() == ErrorCode::kUnknownParamType) {
       err << st.error().message() << std::endl;
       return kExitCatalogueDefect;
     }
     err << Fill(msg::kRegistryWarning, {st.error().message()});
   }
-  Status st = root->Execute(std::move(args));
+  Status st = root.Execute(std::move(args));
   if (st.ok()) return 0;
   // The message may carry a server's answer; a terminal must not obey it.
   const std::string& message = st.error().message();
   err << Fill(msg::kErrorLine, {IsTerminal(err) ? EscapeControls(message) : message});
   return ExitCodeOf(st.error());
+}
+
+}  // namespace
+
+int Execute(const Catalogue& catalogue, std::vector<std::string> args, std::ostream& out,
+            std::ostream& err) {
+  std::unique_ptr<cli::Command> root = NewRootCommand();
+  return ExecuteOn(*root, catalogue, std::move(args), out, err);
+}
+
+int ExecuteOnce(const Catalogue& catalogue, std::vector<std::string> args, std::ostream& out,
+                std::ostream& err) {
+  // Held by a static, so leak checkers see it as still in use, as it is.
+  static cli::Command* const root = NewRootCommand().release();
+  return ExecuteOn(*root, catalogue, std::move(args), out, err);
 }
 
 }  // namespace qelvo::cmd

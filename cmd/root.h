@@ -38,6 +38,11 @@ std::unique_ptr<cli::Command> NewRootCommand();
 // standard streams (tests).
 int Execute(const Catalogue& catalogue, std::vector<std::string> args, std::ostream& out,
             std::ostream& err);
+// Execute for the process's single run: the tree is left for the system to
+// reclaim at exit, which costs nothing, where taking it apart would cost a
+// noticeable part of a short command's time.
+int ExecuteOnce(const Catalogue& catalogue, std::vector<std::string> args, std::ostream& out,
+                std::ostream& err);
 
 // The catalogue built into the executable.
 const Catalogue& EmbeddedCatalogue();

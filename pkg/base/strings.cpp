@@ -105,6 +105,10 @@ std::string Quote(std::string_view text) {
 }
 
 size_t CodePointCount(std::string_view text) {
+  // Most texts are ASCII: one byte, one code point.
+  unsigned char high = 0;
+  for (char c : text) high |= static_cast<unsigned char>(c);
+  if (high < 0x80) return text.size();
   size_t n = 0;
   for (size_t i = 0; i < text.size(); ++n) {
     char32_t r = 0;

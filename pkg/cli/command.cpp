@@ -99,6 +99,33 @@ const std::vector<std::unique_ptr<Command>>& Command::Commands() {
   return children_;
 }
 
+std::vector<Command*> Command::CommandsStartingWith(std::string_view prefix) {
+  std::vector<Command*> matches;
+  if (!lazy_children_ || !prefix_maker_) {
+    for (const auto& c : Commands()) {
+      if (c->Name().starts_with(prefix)) matches.push_back(c.get());
+    }
+    return matches;
+  }
+  // The sub-commands made before (by the finder, or for another prefix) are
+  // kept; they are few.
+  for (const auto& c : children_) {
+    if (c->Name().starts_with(prefix)) matches.push_back(c.get());
+  }
+  size_t before = matches.size();
+  for (auto& made : prefix_maker_(prefix)) {
+    std::string_view name = made->Name();
+    auto kept = std::find_if(matches.begin(), matches.begin() + static_cast<ptrdiff_t>(before),
+                             [&](Command* c) { return c->Name() == name; });
+    if (kept != matches.begin() + static_cast<ptrdiff_t>(before)) continue;
+    found_.emplace_back(name);
+    matches.push_back(&AddCommand(std::move(made)));
+  }
+  auto by_name = [](Command* a, Command* b) { return a->Name() < b->Name(); };
+  if (!std::is_sorted(matches.begin(), matches.end(), by_name)) std::stable_sort(matches.begin(), matches.end(), by_name);
+  return matches;
+}
+
 Command* Command::FindChild(std::string_view name) const {
   if (Command* added = FindAdded(name)) return added;
   if (!lazy_children_) return nullptr;
@@ -152,6 +179,12 @@ bool Command::IsAvailableCommand() const {
 }
 
 bool Command::HasAvailableSubCommands() const {
+  // While the lazy sub-commands are pending, one available sub-command
+  // already made answers.
+  if (lazy_children_ && std::any_of(children_.begin(), children_.end(),
+                                    [](const auto& c) { return c->IsAvailableCommand(); })) {
+    return true;
+  }
   EnsureSubCommands();
   return std::any_of(children_.begin(), children_.end(),
                      [](const auto& c) { return c->IsAvailableCommand(); });

@@ -72,6 +72,8 @@ using LazyInitFn = std::function<void(Command& cmd)>;
 using FinalizeFn = std::function<void()>;
 // Makes the one lazy sub-command called name, or returns nullptr.
 using SubCommandFinder = std::function<std::unique_ptr<Command>(std::string_view name)>;
+// Makes the lazy sub-commands whose names start with prefix.
+using SubCommandPrefixMaker = std::function<std::vector<std::unique_ptr<Command>>(std::string_view prefix)>;
 // Candidates for the positional word being completed (args: the positional
 // words before it).
 using CompletionFn =
@@ -160,6 +162,12 @@ class Command {
   // runs later, the sub-commands the finder made are kept and its own
   // copies of them are dropped.
   void SetSubCommandFinder(SubCommandFinder fn) { finder_ = std::move(fn); }
+  // Lets completion make only the lazy sub-commands whose names start with
+  // the word being completed. fn must make exactly what the lazy function
+  // would add under those names; they are kept as the finder's are.
+  void SetSubCommandPrefixMaker(SubCommandPrefixMaker fn) { prefix_maker_ = std::move(fn); }
+  // The sub-commands whose names start with prefix, in name order.
+  std::vector<Command*> CommandsStartingWith(std::string_view prefix);
   void SetCompletionFunc(CompletionFn fn) { completion_ = std::move(fn); }
   const CompletionFn& CompletionFunc() const { return completion_; }
   // Files a finaliser on the root: after the chosen command's run step
@@ -255,6 +263,7 @@ class Command {
   LazyInitFn lazy_init_;
   mutable LazyInitFn lazy_children_;
   SubCommandFinder finder_;
+  SubCommandPrefixMaker prefix_maker_;
   mutable std::vector<std::string> found_;  // names the finder made
   CompletionFn completion_;
   std::vector<FinalizeFn> finalizers_;

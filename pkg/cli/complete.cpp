@@ -74,11 +74,9 @@ void AddFlagNames(const Position& at, std::string_view partial, Completions* out
 }
 
 void AddSubCommands(Command& cmd, std::string_view partial, Completions* out) {
-  for (const auto& c : cmd.Commands()) {
+  for (Command* c : cmd.CommandsStartingWith(partial)) {
     if (!c->IsAvailableCommand() && !c->IsHelpCommand()) continue;
-    if (c->Name().starts_with(partial)) {
-      out->items.push_back({std::string(c->Name()), c->Short()});
-    }
+    out->items.push_back({std::string(c->Name()), c->Short()});
   }
 }
 

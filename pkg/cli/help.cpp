@@ -20,12 +20,15 @@ std::string TrimRightSpace(std::string s) {
   return s;
 }
 
-// Left-aligned in a field of width code points.
-std::string PadRight(std::string_view text, size_t width) {
-  std::string out(text);
-  size_t count = CodePointCount(text);
-  if (count < width) out.append(width - count, ' ');
-  return out;
+// One line of a command list: the name left-aligned in a field of width
+// code points, then the summary.
+void AppendListLine(std::string* out, std::string_view name, size_t width, std::string_view summary) {
+  *out += "\n  ";
+  *out += name;
+  size_t count = CodePointCount(name);
+  if (count < width) out->append(width - count, ' ');
+  *out += ' ';
+  *out += summary;
 }
 
 // The value's name shown after the flag: the word in back quotes in the
@@ -137,7 +140,7 @@ std::string Command::UsageString() {
     out += msg::kAvailableCommands;
     for (const auto& c : children) {
       if (!c->IsAvailableCommand() && !c->IsHelpCommand()) continue;
-      out += "\n  " + PadRight(c->Name(), padding) + " " + c->Short();
+      AppendListLine(&out, c->Name(), padding, c->Short());
     }
   }
   if (std::vector<Flag*> local = LocalFlags(); HasVisible(local)) {
@@ -158,7 +161,7 @@ std::string Command::UsageString() {
     out += "\n\n";
     out += msg::kHelpTopics;
     for (const auto& c : children) {
-      if (IsHelpTopic(*c)) out += "\n  " + PadRight(c->CommandPath(), padding) + " " + c->Short();
+      if (IsHelpTopic(*c)) AppendListLine(&out, c->CommandPath(), padding, c->Short());
     }
   }
   if (subcommands) {

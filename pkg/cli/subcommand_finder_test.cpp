@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pkg/cli/command.h"
+#include "pkg/cli/complete.h"
 
 namespace qelvo::cli {
 namespace {
@@ -101,6 +102,50 @@ TEST_F(SubCommandFinderTest, AnUnknownNameIsNotFoundAndListsNothing) {
 TEST_F(SubCommandFinderTest, SuggestionsStillSeeEverySubCommand) {
   std::vector<std::string> suggestions = root_.SuggestionsFor("p");
   EXPECT_EQ(suggestions, (std::vector<std::string>{"p0", "p1", "p2", "p3", "p4"}));
+}
+
+// Completion under a root that can make its lazy sub-commands by prefix.
+class PrefixMakerTest : public SubCommandFinderTest {
+ protected:
+  PrefixMakerTest() {
+    root_.SetSubCommandPrefixMaker([this](std::string_view prefix) {
+      std::vector<std::unique_ptr<Command>> made;
+      for (const auto& name : kNames) {
+        if (name.starts_with(prefix)) {
+          prefixed_.push_back(name);
+          made.push_back(Product(name));
+        }
+      }
+      return made;
+    });
+  }
+
+  std::vector<std::string> Completed(const std::string& partial) {
+    std::vector<std::string> names;
+    for (const auto& item : Complete(root_, {partial}).items) names.push_back(item.value + "|" + item.description);
+    return names;
+  }
+
+  std::vector<std::string> prefixed_;
+};
+
+TEST_F(PrefixMakerTest, CompletingAPrefixMakesOnlyTheSubCommandsItMayBecome) {
+  EXPECT_EQ(Completed("p3"), std::vector<std::string>{"p3|product p3"});
+  EXPECT_EQ(prefixed_, std::vector<std::string>{"p3"});
+  EXPECT_EQ(listed_, 0);
+}
+
+TEST_F(PrefixMakerTest, CommandsMadeBeforeAreKeptAndNoneIsListedTwice) {
+  Command* found = root_.FindChild("p1");
+  ASSERT_NE(found, nullptr);
+  std::vector<std::string> want = {"p0|product p0", "p1|product p1", "p2|product p2", "p3|product p3",
+                                   "p4|product p4"};
+  EXPECT_EQ(Completed("p"), want);
+  EXPECT_EQ(Completed("p"), want) << "a second completion adds nothing";
+  EXPECT_EQ(root_.FindChild("p1"), found);
+  // Completion also adds the framework's own "help".
+  EXPECT_EQ(Names(), (std::vector<std::string>{"fixed", "help", "p0", "p1", "p2", "p3", "p4"}));
+  EXPECT_EQ(listed_, 1);
 }
 
 }  // namespace
