@@ -87,6 +87,48 @@ class DocumentBuilder {
     return Outcome::kDone;
   }
 
+  // A copy of v; the keys of its objects are already sorted and unique.
+  void Add(Document::Ref v, std::string_view key) {
+    Key k = key.data() == nullptr ? Key{} : ToArena(key);
+    switch (v.kind()) {
+      case Kind::kNull: Push(Kind::kNull, k); return;
+      case Kind::kBool: Push(Kind::kBool, k).span.a = v.as_bool() ? 1 : 0; return;
+      case Kind::kInt:
+      case Kind::kDouble: Push(Kind::kDouble, k).number = v.as_double(); return;
+      case Kind::kString: {
+        Key s = ToArena(v.as_string());
+        Document::Node& n = PushTag(Document::kArenaString, k);
+        n.span.a = s.offset;
+        n.span.b = s.length;
+        return;
+      }
+      case Kind::kArray: {
+        uint32_t index = Open(Kind::kArray, k);
+        v.ForEachElement([&](Document::Ref e) { Add(e, {}); });
+        Close(index, static_cast<uint32_t>(v.size()));
+        return;
+      }
+      case Kind::kObject: {
+        uint32_t index = Open(Kind::kObject, k);
+        size_t base = pending_.size();
+        for (size_t i = 0, n = v.size(); i < n; ++i) {
+          pending_.push_back(static_cast<uint32_t>(doc_.nodes_.size()));
+          Add(v.member(i), v.member(i).key());
+        }
+        FinishObject(index, base);
+        return;
+      }
+    }
+  }
+
+  void AddList(const std::vector<Document::Ref>& values) {
+    // Exact for a list of scalars, the common projection.
+    doc_.nodes_.reserve(values.size() + 1);
+    uint32_t index = Open(Kind::kArray, Key{});
+    for (Document::Ref v : values) Add(v, {});
+    Close(index, static_cast<uint32_t>(values.size()));
+  }
+
   void Add(const Value& v, std::string_view key, size_t depth) {
     Key k = key.data() == nullptr ? Key{} : ToArena(key);
     switch (v.kind()) {
@@ -456,6 +498,12 @@ Result<Document> Document::DecodeFirst(std::string text) {
 Document Document::FromValue(const Value& v) {
   Document doc;
   DocumentBuilder(doc).Add(v, {}, 0);
+  return doc;
+}
+
+Document Document::FromList(const std::vector<Ref>& values) {
+  Document doc;
+  DocumentBuilder(doc).AddList(values);
   return doc;
 }
 

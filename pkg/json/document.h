@@ -25,6 +25,8 @@ class Document {
   static Result<Document> DecodeFirst(std::string text);
   // A document holding v.
   static Document FromValue(const Value& v);
+  // A document holding an array of copies of values (of other documents).
+  static Document FromList(const std::vector<Ref>& values);
 
   Ref root() const;
 

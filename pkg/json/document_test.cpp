@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <random>
 
 #include "pkg/json/json.h"
@@ -31,6 +32,25 @@ void ExpectSameAsDecodeFirst(const std::string& text) {
     auto encoded = Encode(*want, options);
     if (!encoded.ok()) continue;
     EXPECT_EQ(Encode(doc->root(), options), *encoded) << text;
+  }
+}
+
+// A list of copies holds the values it was made from, also once the
+// document they came from is gone.
+TEST(Document, ListOfCopies) {
+  auto source = std::make_unique<Result<Document>>(Document::DecodeFirst(
+      R"({"a":[1,-0.5,"x\u00e9\n",null,true,{"z":{"k":[]},"b":"<&>","b":"dup"}],"e":{},"s":""})"));
+  ASSERT_TRUE(source->ok());
+  Document::Ref root = (*source)->root();
+  std::vector<Document::Ref> picked = {root.find("a"), root.find("a").element(2), root.find("a").element(5),
+                                       root.find("e"), root.find("s"), root};
+  Array want;
+  for (Document::Ref r : picked) want.push_back(r.ToValue());
+  Document list = Document::FromList(picked);
+  source.reset();
+  EXPECT_TRUE(list.root().ToValue() == Value(want));
+  for (const EncodeOptions& options : {EncodeOptions{}, Indented()}) {
+    EXPECT_EQ(Encode(list.root(), options), *Encode(Value(want), options));
   }
 }
 

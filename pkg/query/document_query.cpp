@@ -46,14 +46,14 @@ class DocumentWalker {
   }
 
   // The projection's result, or null when its base is no list.
-  std::optional<json::Array> Projection(const Node& node, Document::Ref current) {
+  std::optional<std::vector<Document::Ref>> Projection(const Node& node, Document::Ref current) {
     ++steps_;
     const Node& left = *node.children[0];
     const Node& right = *node.children[1];
     bool flatten = left.type == NodeType::kFlatten;
     Document::Ref base = Path(flatten ? *left.children[0] : left, current);
     if (!base.is_array()) return std::nullopt;
-    json::Array out;
+    std::vector<Document::Ref> out;
     base.ForEachElement([&](Document::Ref item) {
       if (flatten && item.is_array()) {
         item.ForEachElement([&](Document::Ref inner) { ProjectOne(right, inner, &out); });
@@ -76,11 +76,11 @@ class DocumentWalker {
     return current.element(static_cast<size_t>(i));
   }
 
-  void ProjectOne(const Node& right, Document::Ref item, json::Array* out) {
+  void ProjectOne(const Node& right, Document::Ref item, std::vector<Document::Ref>* out) {
     Document::Ref r = Path(right, item);
     if (r.is_null()) return;
     steps_ += r.CopyCost();
-    out->push_back(r.ToValue());
+    out->push_back(r);
   }
 
   size_t steps_ = 0;
@@ -93,7 +93,8 @@ bool Walk(const Node& root, const Document& doc, Selection* selection) {
   if (IsPath(root)) {
     selection->ref = walker.Path(root, doc.root());
   } else if (auto list = walker.Projection(root, doc.root())) {
-    selection->value = json::Value(std::move(*list));
+    selection->built = std::make_unique<json::Document>(json::Document::FromList(*list));
+    selection->ref = selection->built->root();
   }
   return walker.steps() <= Budget{}.steps;
 }

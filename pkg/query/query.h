@@ -2,6 +2,7 @@
 // decoded answer.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,10 +42,13 @@ Result<json::Value> Apply(std::string_view expression, const json::Value& data);
 Status Check(std::string_view expression);
 
 // The result of a query of a document: a value of the document itself when
-// the expression only walks into it (no copy), else the value it built.
+// the expression only walks into it (no copy), a list of copies of its
+// values in a compact document of their own for a projection of such walks,
+// else the value it built.
 struct Selection {
   json::Value value;  // when ref is empty
   std::optional<json::Document::Ref> ref;
+  std::unique_ptr<json::Document> built;  // what ref reads, when it is not the queried document
 };
 
 // Apply over a document, with the same results and errors as Apply over the
