@@ -6,7 +6,12 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <limits>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "pkg/base/huge_pages.h"
 #include "pkg/json/json.h"
@@ -279,12 +284,13 @@ class DocumentBuilder {
   }
 
   // The string at pos_ (its opening quote): a view into the text when it
-  // has no escape, else unescaped into the arena.
+  // has no escape, else unescaped into the arena. The text's terminating NUL
+  // stops every scan at its end, as a control byte that ends the string in
+  // failure.
   bool ParseString(Key* out) {
     size_t start = ++pos_;
     while (true) {
-      while (pos_ < text_.size() && kPlain.plain[static_cast<unsigned char>(text_[pos_])]) ++pos_;
-      if (pos_ == text_.size()) return false;
+      pos_ = SkipPlain(pos_);
       auto c = static_cast<unsigned char>(text_[pos_]);
       if (c == '"') break;
       if (c == '\\') return ParseEscapedString(start, out);
@@ -293,6 +299,29 @@ class DocumentBuilder {
     *out = Key{static_cast<uint32_t>(start), static_cast<uint32_t>(pos_ - start), false};
     ++pos_;
     return true;
+  }
+
+  // The first byte at or after i that a string does not copy as it is: a
+  // quote, a backslash, a control byte or the start of a multi-byte
+  // character. Whole blocks of 16 are tested at once where they fit in the
+  // text.
+  size_t SkipPlain(size_t i) const {
+    const char* text = text_.data();
+#ifdef __SSE2__
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    // Signed, bytes from 0x80 on are below 0x20 too.
+    const __m128i space = _mm_set1_epi8(0x20);
+    for (size_t size = text_.size(); i + 16 <= size; i += 16) {
+      __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+      __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, quote), _mm_cmpeq_epi8(block, backslash)),
+                                  _mm_cmplt_epi8(block, space));
+      auto mask = static_cast<unsigned>(_mm_movemask_epi8(stop));
+      if (mask != 0) return i + static_cast<size_t>(__builtin_ctz(mask));
+    }
+#endif
+    while (kPlain.plain[static_cast<unsigned char>(text[i])]) ++i;
+    return i;
   }
 
   // A valid UTF-8 sequence at pos_; false (and noted) for invalid bytes.
@@ -312,9 +341,8 @@ class DocumentBuilder {
     arena.append(text_, start, pos_ - start);
     while (true) {
       size_t run = pos_;
-      while (pos_ < text_.size() && kPlain.plain[static_cast<unsigned char>(text_[pos_])]) ++pos_;
+      pos_ = SkipPlain(pos_);
       arena.append(text_, run, pos_ - run);
-      if (pos_ == text_.size()) return false;
       auto c = static_cast<unsigned char>(text_[pos_]);
       if (c == '"') break;
       if (c == '\\') {
