@@ -193,20 +193,21 @@ class DocumentBuilder {
     pending_.resize(base);
   }
 
+  // Reads need no bounds check: the text ends in a NUL (std::string keeps
+  // one at text_[size()]), which no rule of the grammar takes.
   void SkipWhitespace() {
-    while (pos_ < text_.size() && IsWhitespace(text_[pos_])) ++pos_;
+    while (IsWhitespace(text_[pos_])) ++pos_;
   }
 
   bool Consume(char c) {
     SkipWhitespace();
-    if (pos_ == text_.size() || text_[pos_] != c) return false;
+    if (text_[pos_] != c) return false;
     ++pos_;
     return true;
   }
 
   bool ParseValue(Key key, size_t depth) {
     SkipWhitespace();
-    if (pos_ == text_.size()) return false;
     switch (text_[pos_]) {
       case '{': return ParseObject(key, depth);
       case '[': return ParseArray(key, depth);
@@ -226,7 +227,9 @@ class DocumentBuilder {
   }
 
   bool Literal(std::string_view word) {
-    if (text_.compare(pos_, word.size(), word) != 0) return false;
+    if (text_.size() - pos_ < word.size() || std::memcmp(text_.data() + pos_, word.data(), word.size()) != 0) {
+      return false;
+    }
     pos_ += word.size();
     return true;
   }
@@ -237,20 +240,19 @@ class DocumentBuilder {
     size_t base = pending_.size();
     ++pos_;
     SkipWhitespace();
-    if (pos_ < text_.size() && text_[pos_] == '}') {
+    if (text_[pos_] == '}') {
       ++pos_;
       FinishObject(index, base);
       return true;
     }
     while (true) {
       SkipWhitespace();
-      if (pos_ == text_.size() || text_[pos_] != '"') return false;
+      if (text_[pos_] != '"') return false;
       Key name;
       if (!ParseString(&name) || name.length > kMaxKeyLength || !Consume(':')) return false;
       pending_.push_back(static_cast<uint32_t>(doc_.nodes_.size()));
       if (!ParseValue(name, depth + 1)) return false;
       SkipWhitespace();
-      if (pos_ == text_.size()) return false;
       char c = text_[pos_++];
       if (c == '}') break;
       if (c != ',') return false;
@@ -265,7 +267,7 @@ class DocumentBuilder {
     ++pos_;
     uint32_t count = 0;
     SkipWhitespace();
-    if (pos_ < text_.size() && text_[pos_] == ']') {
+    if (text_[pos_] == ']') {
       ++pos_;
       Close(index, 0);
       return true;
@@ -274,7 +276,6 @@ class DocumentBuilder {
       if (!ParseValue(Key{}, depth + 1)) return false;
       ++count;
       SkipWhitespace();
-      if (pos_ == text_.size()) return false;
       char c = text_[pos_++];
       if (c == ']') break;
       if (c != ',') return false;
@@ -406,51 +407,56 @@ class DocumentBuilder {
   static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
   size_t SkipDigits(size_t i) const {
-    while (i < text_.size() && IsDigit(text_[i])) ++i;
+    while (IsDigit(text_[i])) ++i;
     return i;
   }
 
   // JSON's number grammar exactly; the value as the nearest double. A number
-  // beyond double's range is left to Decode.
+  // beyond double's range is left to Decode. Most numbers of an answer are
+  // short whole numbers, which a double holds exactly: their digits are read
+  // as an integer while they are scanned, without a decimal conversion.
   bool ParseNumber(Key key) {
     size_t i = pos_;
-    if (i < text_.size() && text_[i] == '-') ++i;
-    if (i == text_.size() || !IsDigit(text_[i])) return false;
-    i = text_[i] == '0' ? i + 1 : SkipDigits(i);
-    if (i < text_.size() && text_[i] == '.') {
-      if (i + 1 == text_.size() || !IsDigit(text_[i + 1])) return false;
-      i = SkipDigits(i + 1);
-    }
-    if (i < text_.size() && (text_[i] == 'e' || text_[i] == 'E')) {
+    bool negative = text_[i] == '-';
+    if (negative) ++i;
+    size_t first = i;
+    if (!IsDigit(text_[i])) return false;
+    uint64_t whole = 0;
+    if (text_[i] == '0') {
       ++i;
-      if (i < text_.size() && (text_[i] == '+' || text_[i] == '-')) ++i;
-      if (i == text_.size() || !IsDigit(text_[i])) return false;
-      i = SkipDigits(i);
+    } else {
+      for (; IsDigit(text_[i]); ++i) whole = whole * 10 + static_cast<uint64_t>(text_[i] - '0');
     }
     double d = 0;
-    if (!WholeNumber(pos_, i, &d)) {
-      const char* first = text_.data() + pos_;
-      auto [end, ec] = std::from_chars(first, text_.data() + i, d);
-      if (ec != std::errc() || end != text_.data() + i) return false;
+    char next = text_[i];
+    if (next != '.' && next != 'e' && next != 'E' && i - first <= 15) {
+      d = static_cast<double>(whole);
+      if (negative) d = -d;
+    } else if (!ParseFractionAndExponent(&i, &d)) {
+      return false;
     }
     Push(Kind::kDouble, key).number = d;
     pos_ = i;
     return true;
   }
 
-  // Most numbers of an answer are short whole numbers, which a double holds
-  // exactly: read as integers, they need no decimal conversion.
-  bool WholeNumber(size_t begin, size_t end, double* out) const {
-    bool negative = text_[begin] == '-';
-    size_t first = negative ? begin + 1 : begin;
-    if (end - first > 15) return false;
-    int64_t whole = 0;
-    for (size_t i = first; i < end; ++i) {
-      if (!IsDigit(text_[i])) return false;
-      whole = whole * 10 + (text_[i] - '0');
+  // The rest of the number from pos_ whose whole part ends at *end: the
+  // grammar from there on, then the decimal conversion of it all.
+  bool ParseFractionAndExponent(size_t* end, double* out) const {
+    size_t i = *end;
+    if (text_[i] == '.') {
+      if (!IsDigit(text_[i + 1])) return false;
+      i = SkipDigits(i + 1);
     }
-    *out = static_cast<double>(whole);
-    if (negative) *out = -*out;
+    if (text_[i] == 'e' || text_[i] == 'E') {
+      ++i;
+      if (text_[i] == '+' || text_[i] == '-') ++i;
+      if (!IsDigit(text_[i])) return false;
+      i = SkipDigits(i);
+    }
+    auto [last, ec] = std::from_chars(text_.data() + pos_, text_.data() + i, *out);
+    if (ec != std::errc() || last != text_.data() + i) return false;
+    *end = i;
     return true;
   }
 
