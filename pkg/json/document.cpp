@@ -15,6 +15,7 @@
 
 #include "pkg/base/huge_pages.h"
 #include "pkg/json/json.h"
+#include "pkg/json/key_layouts.h"
 #include "pkg/json/utf8.h"
 
 namespace qelvo::json {
@@ -167,27 +168,59 @@ class DocumentBuilder {
   // Sorts the members gathered since base by key, keeps the last of equal
   // keys, and records the list.
   void FinishObject(uint32_t index, size_t base) {
-    auto first = pending_.begin() + static_cast<std::ptrdiff_t>(base);
+    SortMembers(base, &order_);
+    ListMembers(index, base, order_);
+  }
+
+  // As FinishObject, for the objects of the text, whose key layouts repeat.
+  void FinishParsedObject(uint32_t index, size_t base) {
+    size_t count = pending_.size() - base;
+    if (count < 2) {
+      FinishObject(index, base);
+      return;
+    }
+    auto key = [this, base](size_t i) { return KeyOf(pending_[base + i]); };
+    uint64_t fingerprint = 0;
+    const internal::KeyLayouts::Order* order = layouts_.Find(count, key, &fingerprint);
+    if (order == nullptr) {
+      SortMembers(base, &order_);
+      layouts_.Remember(fingerprint, count, key, order_);
+      order = &order_;
+    }
+    ListMembers(index, base, *order);
+  }
+
+  // The members gathered since base in key order, as positions among them.
+  void SortMembers(size_t base, internal::KeyLayouts::Order* order) const {
+    auto key = [this, base](uint32_t position) { return KeyOf(pending_[base + position]); };
+    order->clear();
     // Insertion sort: objects are small, and it is stable, so equal keys
-    // stay in document order.
-    for (auto it = first + 1; it < pending_.end(); ++it) {
-      uint32_t moving = *it;
-      std::string_view key = KeyOf(moving);
-      auto hole = it;
-      while (hole > first && KeyLess(key, KeyOf(*(hole - 1)))) {
-        *hole = *(hole - 1);
+    // stay in document order and the last of them ends each run.
+    for (uint32_t position = 0; position < pending_.size() - base; ++position) {
+      std::string_view moving = key(position);
+      size_t hole = order->size();
+      order->push_back(position);
+      while (hole > 0 && KeyLess(moving, key((*order)[hole - 1]))) {
+        (*order)[hole] = (*order)[hole - 1];
         --hole;
       }
-      *hole = moving;
+      (*order)[hole] = position;
     }
+    size_t kept = 0;
+    for (size_t i = 0; i < order->size(); ++i) {
+      if (i + 1 < order->size() && key((*order)[i]) == key((*order)[i + 1])) continue;
+      (*order)[kept++] = (*order)[i];
+    }
+    order->resize(kept);
+  }
+
+  // Records the members gathered since base, in order, as the object's list.
+  void ListMembers(uint32_t index, size_t base, const internal::KeyLayouts::Order& order) {
     auto& list = doc_.members_;
     size_t count_at = list.size();
-    list.push_back(0);
-    for (auto it = first; it < pending_.end(); ++it) {
-      if (it + 1 < pending_.end() && KeyOf(*it) == KeyOf(*(it + 1))) continue;
-      list.push_back(*it);
-    }
-    list[count_at] = static_cast<uint32_t>(list.size() - count_at - 1);
+    list.resize(count_at + 1 + order.size());
+    list[count_at] = static_cast<uint32_t>(order.size());
+    for (size_t i = 0; i < order.size(); ++i) list[count_at + 1 + i] = pending_[base + order[i]];
     doc_.nodes_[index].span.a = static_cast<uint32_t>(count_at);
     doc_.nodes_[index].span.b = static_cast<uint32_t>(doc_.nodes_.size());
     pending_.resize(base);
@@ -242,7 +275,7 @@ class DocumentBuilder {
     SkipWhitespace();
     if (text_[pos_] == '}') {
       ++pos_;
-      FinishObject(index, base);
+      FinishParsedObject(index, base);
       return true;
     }
     while (true) {
@@ -257,7 +290,7 @@ class DocumentBuilder {
       if (c == '}') break;
       if (c != ',') return false;
     }
-    FinishObject(index, base);
+    FinishParsedObject(index, base);
     return true;
   }
 
@@ -466,6 +499,8 @@ class DocumentBuilder {
   bool invalid_utf8_ = false;
   // Value indices of the members of the objects being read.
   std::vector<uint32_t> pending_;
+  internal::KeyLayouts::Order order_;
+  internal::KeyLayouts layouts_;
 };
 
 Result<Document> Document::DecodeFirst(std::string text) {
