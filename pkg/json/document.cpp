@@ -35,7 +35,10 @@ bool KeyLess(std::string_view a, std::string_view b) {
   return a < b;
 }
 
-bool IsWhitespace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+// Most bytes tested are not blanks: one comparison tells.
+bool IsWhitespace(char c) {
+  return static_cast<unsigned char>(c) <= ' ' && (c == ' ' || c == '\t' || c == '\n' || c == '\r');
+}
 
 // Bytes a string copies as they are.
 struct PlainTable {
@@ -244,30 +247,35 @@ class DocumentBuilder {
     switch (text_[pos_]) {
       case '{': return ParseObject(key, depth);
       case '[': return ParseArray(key, depth);
-      case '"': {
-        Key s;
-        if (!ParseString(&s)) return false;
-        Document::Node& n = PushTag(s.in_arena ? Document::kArenaString : static_cast<uint32_t>(Kind::kString), key);
-        n.span.a = s.offset;
-        n.span.b = s.length;
-        return true;
-      }
-      case 't': return Literal("true") && (Push(Kind::kBool, key).span.a = 1, true);
-      case 'f': return Literal("false") && (Push(Kind::kBool, key).span.a = 0, true);
-      case 'n': return Literal("null") && (Push(Kind::kNull, key), true);
+      case '"': return ParseStringValue(key);
+      case 't': return ParseLiteral("true", Kind::kBool, 1, key);
+      case 'f': return ParseLiteral("false", Kind::kBool, 0, key);
+      case 'n': return ParseLiteral("null", Kind::kNull, 0, key);
       default: return ParseNumber(key);
     }
   }
 
-  bool Literal(std::string_view word) {
+  bool ParseStringValue(Key key) {
+    Key s;
+    if (!ParseString(&s)) return false;
+    Document::Node& n = PushTag(s.in_arena ? Document::kArenaString : static_cast<uint32_t>(Kind::kString), key);
+    n.span.a = s.offset;
+    n.span.b = s.length;
+    return true;
+  }
+
+  bool ParseLiteral(std::string_view word, Kind kind, uint32_t value, Key key) {
     if (text_.size() - pos_ < word.size() || std::memcmp(text_.data() + pos_, word.data(), word.size()) != 0) {
       return false;
     }
     pos_ += word.size();
+    Push(kind, key).span.a = value;
     return true;
   }
 
-  bool ParseObject(Key key, size_t depth) {
+  // Out of line, so that scalar values are read without saving what a
+  // container's loop keeps in registers.
+  [[gnu::noinline]] bool ParseObject(Key key, size_t depth) {
     if (depth > kMaxDepth) return false;
     uint32_t index = Open(Kind::kObject, key);
     size_t base = pending_.size();
@@ -294,7 +302,7 @@ class DocumentBuilder {
     return true;
   }
 
-  bool ParseArray(Key key, size_t depth) {
+  [[gnu::noinline]] bool ParseArray(Key key, size_t depth) {
     if (depth > kMaxDepth) return false;
     uint32_t index = Open(Kind::kArray, key);
     ++pos_;
@@ -323,12 +331,22 @@ class DocumentBuilder {
   // failure.
   bool ParseString(Key* out) {
     size_t start = ++pos_;
+    pos_ = SkipPlain(pos_);
+    if (text_[pos_] != '"') return ParseStringFurther(start, out);
+    *out = Key{static_cast<uint32_t>(start), static_cast<uint32_t>(pos_ - start), false};
+    ++pos_;
+    return true;
+  }
+
+  // The rest of a string that does not end at its first stop: multi-byte
+  // characters and escapes, or a failure.
+  [[gnu::noinline]] bool ParseStringFurther(size_t start, Key* out) {
     while (true) {
-      pos_ = SkipPlain(pos_);
       auto c = static_cast<unsigned char>(text_[pos_]);
       if (c == '"') break;
       if (c == '\\') return ParseEscapedString(start, out);
       if (c < 0x20 || !SkipMultiByte()) return false;
+      pos_ = SkipPlain(pos_);
     }
     *out = Key{static_cast<uint32_t>(start), static_cast<uint32_t>(pos_ - start), false};
     ++pos_;
