@@ -175,16 +175,16 @@ class DocumentBuilder {
     ListMembers(index, base, order_);
   }
 
-  // As FinishObject, for the objects of the text, whose key layouts repeat.
-  void FinishParsedObject(uint32_t index, size_t base) {
+  // As FinishObject, for the objects of the text, whose key layouts repeat;
+  // fingerprint mixes their keys as they came.
+  void FinishParsedObject(uint32_t index, size_t base, uint64_t fingerprint) {
     size_t count = pending_.size() - base;
     if (count < 2) {
       FinishObject(index, base);
       return;
     }
     auto key = [this, base](size_t i) { return KeyOf(pending_[base + i]); };
-    uint64_t fingerprint = 0;
-    const internal::KeyLayouts::Order* order = layouts_.Find(count, key, &fingerprint);
+    const internal::KeyLayouts::Order* order = layouts_.Find(fingerprint, count, key);
     if (order == nullptr) {
       SortMembers(base, &order_);
       layouts_.Remember(fingerprint, count, key, order_);
@@ -192,6 +192,9 @@ class DocumentBuilder {
     }
     ListMembers(index, base, *order);
   }
+
+  // A key's first byte, or what follows an empty one in the text.
+  char FirstByte(Key key) const { return (key.in_arena ? doc_.arena_ : text_)[key.offset]; }
 
   // The members gathered since base in key order, as positions among them.
   void SortMembers(size_t base, internal::KeyLayouts::Order* order) const {
@@ -221,9 +224,8 @@ class DocumentBuilder {
   void ListMembers(uint32_t index, size_t base, const internal::KeyLayouts::Order& order) {
     auto& list = doc_.members_;
     size_t count_at = list.size();
-    list.resize(count_at + 1 + order.size());
-    list[count_at] = static_cast<uint32_t>(order.size());
-    for (size_t i = 0; i < order.size(); ++i) list[count_at + 1 + i] = pending_[base + order[i]];
+    list.push_back(static_cast<uint32_t>(order.size()));
+    for (uint32_t position : order) list.push_back(pending_[base + position]);
     doc_.nodes_[index].span.a = static_cast<uint32_t>(count_at);
     doc_.nodes_[index].span.b = static_cast<uint32_t>(doc_.nodes_.size());
     pending_.resize(base);
@@ -283,14 +285,16 @@ class DocumentBuilder {
     SkipWhitespace();
     if (text_[pos_] == '}') {
       ++pos_;
-      FinishParsedObject(index, base);
+      FinishParsedObject(index, base, 0);
       return true;
     }
+    uint64_t fingerprint = 0;
     while (true) {
       SkipWhitespace();
       if (text_[pos_] != '"') return false;
       Key name;
       if (!ParseString(&name) || name.length > kMaxKeyLength || !Consume(':')) return false;
+      fingerprint = internal::KeyLayouts::Mix(fingerprint, name.length, FirstByte(name));
       pending_.push_back(static_cast<uint32_t>(doc_.nodes_.size()));
       if (!ParseValue(name, depth + 1)) return false;
       SkipWhitespace();
@@ -298,7 +302,7 @@ class DocumentBuilder {
       if (c == '}') break;
       if (c != ',') return false;
     }
-    FinishParsedObject(index, base);
+    FinishParsedObject(index, base, fingerprint);
     return true;
   }
 

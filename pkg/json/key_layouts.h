@@ -19,15 +19,18 @@ class KeyLayouts {
   // equal keys only the last.
   using Order = std::vector<uint32_t>;
 
+  // Tells most layouts apart by the lengths and first bytes of their keys,
+  // mixed in one after the other from 0; Find compares the keys themselves.
+  static uint64_t Mix(uint64_t fingerprint, size_t length, char first) {
+    return (fingerprint ^ (length << 8 | static_cast<unsigned char>(first))) * 0x9E3779B97F4A7C15u;
+  }
+
   // The order remembered for count keys, key(i) giving key i in document
-  // order, or null; *fingerprint receives what Remember wants.
+  // order, or null.
   template <typename KeyAt>
-  const Order* Find(size_t count, KeyAt&& key, uint64_t* fingerprint) {
-    uint64_t print = count;
-    for (size_t i = 0; i < count; ++i) print = Mix(print, key(i));
-    *fingerprint = print;
+  const Order* Find(uint64_t fingerprint, size_t count, KeyAt&& key) {
     for (Layout& layout : layouts_) {
-      if (layout.fingerprint != print || layout.lengths.size() != count || !layout.Holds(key)) continue;
+      if (layout.fingerprint != fingerprint || layout.lengths.size() != count || !layout.Holds(key)) continue;
       layout.last_use = ++clock_;
       return &layout.order;
     }
@@ -70,7 +73,7 @@ class KeyLayouts {
       const char* at = keys.data();
       for (size_t i = 0; i < lengths.size(); ++i) {
         std::string_view k = key(i);
-        if (k.size() != lengths[i] || std::memcmp(k.data(), at, k.size()) != 0) return false;
+        if (k.size() != lengths[i] || !SameBytes(k.data(), at, k.size())) return false;
         at += k.size();
       }
       return true;
@@ -83,11 +86,24 @@ class KeyLayouts {
     Order order;
   };
 
-  // Tells most layouts apart by the lengths and first bytes of their keys;
-  // Holds decides.
-  static uint64_t Mix(uint64_t print, std::string_view key) {
-    uint64_t first = key.empty() ? 0 : static_cast<unsigned char>(key[0]);
-    return (print ^ (key.size() << 8 | first)) * 0x9E3779B97F4A7C15u;
+  // Keys are short: two loads that may overlap compare all their bytes,
+  // without a call.
+  static bool SameBytes(const char* a, const char* b, size_t n) {
+    if (n >= 8 && n <= 16) return SameEnds<uint64_t>(a, b, n);
+    if (n >= 4 && n < 8) return SameEnds<uint32_t>(a, b, n);
+    if (n > 16) return std::memcmp(a, b, n) == 0;
+    return n == 0 || (a[0] == b[0] && a[n / 2] == b[n / 2] && a[n - 1] == b[n - 1]);
+  }
+  // The first and the last sizeof(Word) bytes, which cover n.
+  template <typename Word>
+  static bool SameEnds(const char* a, const char* b, size_t n) {
+    return Load<Word>(a) == Load<Word>(b) && Load<Word>(a + n - sizeof(Word)) == Load<Word>(b + n - sizeof(Word));
+  }
+  template <typename Word>
+  static Word Load(const char* at) {
+    Word w;
+    std::memcpy(&w, at, sizeof w);
+    return w;
   }
 
   std::array<Layout, kLayouts> layouts_;
