@@ -5,6 +5,7 @@
 #include "pkg/json/document.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <charconv>
 #include <cstring>
 #include <limits>
@@ -460,58 +461,60 @@ class DocumentBuilder {
   }
 
   static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-  size_t SkipDigits(size_t i) const {
-    while (IsDigit(text_[i])) ++i;
-    return i;
-  }
+  static uint64_t DigitValue(char c) { return static_cast<uint64_t>(c - '0'); }
 
   // JSON's number grammar exactly; the value as the nearest double. A number
-  // beyond double's range is left to Decode. Most numbers of an answer are
-  // short whole numbers, which a double holds exactly: their digits are read
-  // as an integer while they are scanned, without a decimal conversion.
+  // beyond double's range is left to Decode. Most numbers of an answer have
+  // few digits: those are read while they are scanned, see Exactly.
   bool ParseNumber(Key key) {
     size_t i = pos_;
     bool negative = text_[i] == '-';
     if (negative) ++i;
-    size_t first = i;
     if (!IsDigit(text_[i])) return false;
-    uint64_t whole = 0;
+    uint64_t digits = 0;
+    int count = 0;
+    int scale = 0;
     if (text_[i] == '0') {
       ++i;
     } else {
-      for (; IsDigit(text_[i]); ++i) whole = whole * 10 + static_cast<uint64_t>(text_[i] - '0');
+      for (; IsDigit(text_[i]); ++i, ++count) digits = digits * 10 + DigitValue(text_[i]);
+    }
+    if (text_[i] == '.') {
+      if (!IsDigit(text_[i + 1])) return false;
+      for (++i; IsDigit(text_[i]); ++i, ++count, --scale) digits = digits * 10 + DigitValue(text_[i]);
+    }
+    if (text_[i] == 'e' || text_[i] == 'E') {
+      ++i;
+      bool below = text_[i] == '-';
+      if (text_[i] == '+' || below) ++i;
+      if (!IsDigit(text_[i])) return false;
+      int exponent = 0;
+      // Capped: any exponent this large leaves Exactly to from_chars.
+      for (; IsDigit(text_[i]); ++i) exponent = std::min(exponent * 10 + static_cast<int>(DigitValue(text_[i])), 9999);
+      scale += below ? -exponent : exponent;
     }
     double d = 0;
-    char next = text_[i];
-    if (next != '.' && next != 'e' && next != 'E' && i - first <= 15) {
-      d = static_cast<double>(whole);
-      if (negative) d = -d;
-    } else if (!ParseFractionAndExponent(&i, &d)) {
-      return false;
+    if (!Exactly(digits, count, scale, &d)) {
+      auto [last, ec] = std::from_chars(text_.data() + pos_, text_.data() + i, d);
+      if (ec != std::errc() || last != text_.data() + i) return false;
+    } else if (negative) {
+      d = -d;
     }
     Push(Kind::kDouble, key).number = d;
     pos_ = i;
     return true;
   }
 
-  // The rest of the number from pos_ whose whole part ends at *end: the
-  // grammar from there on, then the decimal conversion of it all.
-  bool ParseFractionAndExponent(size_t* end, double* out) const {
-    size_t i = *end;
-    if (text_[i] == '.') {
-      if (!IsDigit(text_[i + 1])) return false;
-      i = SkipDigits(i + 1);
-    }
-    if (text_[i] == 'e' || text_[i] == 'E') {
-      ++i;
-      if (text_[i] == '+' || text_[i] == '-') ++i;
-      if (!IsDigit(text_[i])) return false;
-      i = SkipDigits(i);
-    }
-    auto [last, ec] = std::from_chars(text_.data() + pos_, text_.data() + i, *out);
-    if (ec != std::errc() || last != text_.data() + i) return false;
-    *end = i;
+  // digits * 10^scale as the nearest double, when both factors are exact
+  // doubles (at most 15 digits, a power of ten up to 10^22): one rounded
+  // multiplication or division then gives what a decimal conversion gives,
+  // where doubles are computed as doubles (no wider intermediates).
+  static bool Exactly(uint64_t digits, int count, int scale, double* out) {
+    static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                              1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    if (FLT_EVAL_METHOD != 0 || count > 15 || scale < -22 || scale > 22) return false;
+    auto value = static_cast<double>(digits);
+    *out = scale < 0 ? value / kPowersOfTen[-scale] : value * kPowersOfTen[scale];
     return true;
   }
 

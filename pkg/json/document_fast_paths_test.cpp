@@ -201,6 +201,32 @@ TEST(DocumentNumbers, WholeNumbersAndTheRestReadAsDecodeReads) {
     ExpectSameAsDecodeFirst(std::string("[") + number);
     ExpectSameAsDecodeFirst(std::string("{\"n\":") + number + ",\"m\":" + number + "}");
   }
+  // Decimals of up to 17 digits with the point anywhere (or after leading
+  // zeros) and exponents on both sides of what a double's powers of ten
+  // hold exactly.
+  std::mt19937_64 rng(15);
+  std::string list = "[";
+  for (int i = 0; i < 20000; ++i) {
+    std::string digits = std::to_string(rng() % 100000000000000000u);
+    digits.resize(1 + rng() % digits.size());
+    size_t point = rng() % (digits.size() + 1);
+    if (i > 0) list += ',';
+    if (rng() % 2) list += '-';
+    if (rng() % 4 == 0) {
+      list += "0.";
+      list.append(rng() % 8, '0');
+      list += digits;
+    } else {
+      list.append(digits, 0, point);
+      if (point > 0 && point < digits.size()) list += '.';
+      list.append(digits, point);
+    }
+    if (rng() % 2) {
+      list += 'e';
+      list += std::to_string(static_cast<int>(rng() % 61) - 30);
+    }
+  }
+  ExpectSameAsDecodeFirst(list + "]");
 }
 
 }  // namespace
