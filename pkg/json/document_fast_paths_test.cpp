@@ -189,24 +189,12 @@ TEST(DocumentEnd, TextsCutOrStoppedByANulAnywhereReadAsDecodeReads) {
   }
 }
 
-TEST(DocumentNumbers, WholeNumbersAndTheRestReadAsDecodeReads) {
-  const char* numbers[] = {
-      "0", "-0", "7", "-7", "10", "999999999999999", "-999999999999999", "1000000000000000", "9999999999999999",
-      "9007199254740993", "-9007199254740993", "123456789012345678901234567890", "0.5", "-0.0", "1e5", "1E5",
-      "1e+5", "1e-5", "2.5e-3", "00", "01", "-01", "1.", ".5", "-", "+1", "1e", "1e+", "1.e5", "0x10", "1_0",
-      "4.9e-324", "1e-400", "1e400", "-1e400",
-  };
-  for (const char* number : numbers) {
-    ExpectSameAsDecodeFirst(std::string("[") + number + "]");
-    ExpectSameAsDecodeFirst(std::string("[") + number);
-    ExpectSameAsDecodeFirst(std::string("{\"n\":") + number + ",\"m\":" + number + "}");
-  }
-  // Decimals of up to 17 digits with the point anywhere (or after leading
-  // zeros) and exponents on both sides of what a double's powers of ten
-  // hold exactly.
-  std::mt19937_64 rng(15);
+// A list of count decimals with up to 17 digits, the point anywhere (or after
+// leading zeros), exponents on both sides of what a double's powers of ten
+// hold exactly.
+std::string RandomDecimals(std::mt19937_64& rng, int count) {
   std::string list = "[";
-  for (int i = 0; i < 20000; ++i) {
+  for (int i = 0; i < count; ++i) {
     std::string digits = std::to_string(rng() % 100000000000000000u);
     digits.resize(1 + rng() % digits.size());
     size_t point = rng() % (digits.size() + 1);
@@ -226,7 +214,27 @@ TEST(DocumentNumbers, WholeNumbersAndTheRestReadAsDecodeReads) {
       list += std::to_string(static_cast<int>(rng() % 61) - 30);
     }
   }
-  ExpectSameAsDecodeFirst(list + "]");
+  return list + "]";
+}
+
+TEST(DocumentNumbers, WholeNumbersAndTheRestReadAsDecodeReads) {
+  const char* numbers[] = {
+      "0", "-0", "7", "-7", "10", "999999999999999", "-999999999999999", "1000000000000000", "9999999999999999",
+      "9007199254740993", "-9007199254740993", "123456789012345678901234567890", "0.5", "-0.0", "1e5", "1E5",
+      "1e+5", "1e-5", "2.5e-3", "00", "01", "-01", "1.", ".5", "-", "+1", "1e", "1e+", "1.e5", "0x10", "1_0",
+      "4.9e-324", "1e-400", "1e400", "-1e400", "0.1", "123456789012345", "1234567890123456", "1e22", "1e23",
+      "1e-22", "1e-23", "123456789012345e22", "12345678901234.5e-22", "9007199254740993e-5", "1e0000000000000000005",
+      "1e-99999999999999999999", "0e99999999999999999999",
+  };
+  for (const char* number : numbers) {
+    ExpectSameAsDecodeFirst(std::string("[") + number + "]");
+    ExpectSameAsDecodeFirst(std::string("[") + number);
+    ExpectSameAsDecodeFirst(std::string("{\"n\":") + number + ",\"m\":" + number + "}");
+  }
+  std::mt19937_64 rng(15);
+  for (int round = 0; round < 200; ++round) {
+    ExpectSameAsDecodeFirst(RandomDecimals(rng, 100));
+  }
 }
 
 }  // namespace
