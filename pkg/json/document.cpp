@@ -5,11 +5,18 @@
 #include "pkg/json/document.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <charconv>
+#include <cstring>
 #include <limits>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "pkg/base/huge_pages.h"
 #include "pkg/json/json.h"
+#include "pkg/json/key_layouts.h"
 #include "pkg/json/utf8.h"
 
 namespace qelvo::json {
@@ -29,7 +36,10 @@ bool KeyLess(std::string_view a, std::string_view b) {
   return a < b;
 }
 
-bool IsWhitespace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+// Most bytes tested are not blanks: one comparison tells.
+bool IsWhitespace(char c) {
+  return static_cast<unsigned char>(c) <= ' ' && (c == ' ' || c == '\t' || c == '\n' || c == '\r');
+}
 
 // Bytes a string copies as they are.
 struct PlainTable {
@@ -204,105 +214,148 @@ class DocumentBuilder {
   // Sorts the members gathered since base by key, keeps the last of equal
   // keys, and records the list.
   void FinishObject(uint32_t index, size_t base) {
-    auto first = pending_.begin() + static_cast<std::ptrdiff_t>(base);
+    SortMembers(base, &order_);
+    ListMembers(index, base, order_);
+  }
+
+  // As FinishObject, for the objects of the text, whose key layouts repeat;
+  // fingerprint mixes their keys as they came.
+  void FinishParsedObject(uint32_t index, size_t base, uint64_t fingerprint) {
+    size_t count = pending_.size() - base;
+    if (count < 2) {
+      FinishObject(index, base);
+      return;
+    }
+    auto key = [this, base](size_t i) { return KeyOf(pending_[base + i]); };
+    const internal::KeyLayouts::Order* order = layouts_.Find(fingerprint, count, key);
+    if (order == nullptr) {
+      SortMembers(base, &order_);
+      layouts_.Remember(fingerprint, count, key, order_);
+      order = &order_;
+    }
+    ListMembers(index, base, *order);
+  }
+
+  // A key's first byte, or what follows an empty one in the text.
+  char FirstByte(Key key) const { return (key.in_arena ? doc_.arena_ : text_)[key.offset]; }
+
+  // The members gathered since base in key order, as positions among them.
+  void SortMembers(size_t base, internal::KeyLayouts::Order* order) const {
+    auto key = [this, base](uint32_t position) { return KeyOf(pending_[base + position]); };
+    order->clear();
     // Insertion sort: objects are small, and it is stable, so equal keys
-    // stay in document order.
-    for (auto it = first + 1; it < pending_.end(); ++it) {
-      uint32_t moving = *it;
-      std::string_view key = KeyOf(moving);
-      auto hole = it;
-      while (hole > first && KeyLess(key, KeyOf(*(hole - 1)))) {
-        *hole = *(hole - 1);
+    // stay in document order and the last of them ends each run.
+    for (uint32_t position = 0; position < pending_.size() - base; ++position) {
+      std::string_view moving = key(position);
+      size_t hole = order->size();
+      order->push_back(position);
+      while (hole > 0 && KeyLess(moving, key((*order)[hole - 1]))) {
+        (*order)[hole] = (*order)[hole - 1];
         --hole;
       }
-      *hole = moving;
+      (*order)[hole] = position;
     }
+    size_t kept = 0;
+    for (size_t i = 0; i < order->size(); ++i) {
+      if (i + 1 < order->size() && key((*order)[i]) == key((*order)[i + 1])) continue;
+      (*order)[kept++] = (*order)[i];
+    }
+    order->resize(kept);
+  }
+
+  // Records the members gathered since base, in order, as the object's list.
+  void ListMembers(uint32_t index, size_t base, const internal::KeyLayouts::Order& order) {
     auto& list = doc_.members_;
     size_t count_at = list.size();
-    list.push_back(0);
-    for (auto it = first; it < pending_.end(); ++it) {
-      if (it + 1 < pending_.end() && KeyOf(*it) == KeyOf(*(it + 1))) continue;
-      list.push_back(*it);
-    }
-    list[count_at] = static_cast<uint32_t>(list.size() - count_at - 1);
+    list.push_back(static_cast<uint32_t>(order.size()));
+    for (uint32_t position : order) list.push_back(pending_[base + position]);
     doc_.nodes_[index].span.a = static_cast<uint32_t>(count_at);
     doc_.nodes_[index].span.b = static_cast<uint32_t>(doc_.nodes_.size());
     pending_.resize(base);
   }
 
+  // Reads need no bounds check: the text ends in a NUL (std::string keeps
+  // one at text_[size()]), which no rule of the grammar takes.
   void SkipWhitespace() {
-    while (pos_ < text_.size() && IsWhitespace(text_[pos_])) ++pos_;
+    while (IsWhitespace(text_[pos_])) ++pos_;
   }
 
   bool Consume(char c) {
     SkipWhitespace();
-    if (pos_ == text_.size() || text_[pos_] != c) return false;
+    if (text_[pos_] != c) return false;
     ++pos_;
     return true;
   }
 
   bool ParseValue(Key key, size_t depth) {
     SkipWhitespace();
-    if (pos_ == text_.size()) return false;
     switch (text_[pos_]) {
       case '{': return ParseObject(key, depth);
       case '[': return ParseArray(key, depth);
-      case '"': {
-        Key s;
-        if (!ParseString(&s)) return false;
-        Document::Node& n = PushTag(s.in_arena ? Document::kArenaString : static_cast<uint32_t>(Kind::kString), key);
-        n.span.a = s.offset;
-        n.span.b = s.length;
-        return true;
-      }
-      case 't': return Literal("true") && (Push(Kind::kBool, key).span.a = 1, true);
-      case 'f': return Literal("false") && (Push(Kind::kBool, key).span.a = 0, true);
-      case 'n': return Literal("null") && (Push(Kind::kNull, key), true);
+      case '"': return ParseStringValue(key);
+      case 't': return ParseLiteral("true", Kind::kBool, 1, key);
+      case 'f': return ParseLiteral("false", Kind::kBool, 0, key);
+      case 'n': return ParseLiteral("null", Kind::kNull, 0, key);
       default: return ParseNumber(key);
     }
   }
 
-  bool Literal(std::string_view word) {
-    if (text_.compare(pos_, word.size(), word) != 0) return false;
-    pos_ += word.size();
+  bool ParseStringValue(Key key) {
+    Key s;
+    if (!ParseString(&s)) return false;
+    Document::Node& n = PushTag(s.in_arena ? Document::kArenaString : static_cast<uint32_t>(Kind::kString), key);
+    n.span.a = s.offset;
+    n.span.b = s.length;
     return true;
   }
 
-  bool ParseObject(Key key, size_t depth) {
+  bool ParseLiteral(std::string_view word, Kind kind, uint32_t value, Key key) {
+    if (text_.size() - pos_ < word.size() || std::memcmp(text_.data() + pos_, word.data(), word.size()) != 0) {
+      return false;
+    }
+    pos_ += word.size();
+    Push(kind, key).span.a = value;
+    return true;
+  }
+
+  // Out of line, so that scalar values are read without saving what a
+  // container's loop keeps in registers.
+  [[gnu::noinline]] bool ParseObject(Key key, size_t depth) {
     if (depth > kMaxDepth) return false;
     uint32_t index = Open(Kind::kObject, key);
     size_t base = pending_.size();
     ++pos_;
     SkipWhitespace();
-    if (pos_ < text_.size() && text_[pos_] == '}') {
+    if (text_[pos_] == '}') {
       ++pos_;
-      FinishObject(index, base);
+      FinishParsedObject(index, base, 0);
       return true;
     }
+    uint64_t fingerprint = 0;
     while (true) {
       SkipWhitespace();
-      if (pos_ == text_.size() || text_[pos_] != '"') return false;
+      if (text_[pos_] != '"') return false;
       Key name;
       if (!ParseString(&name) || name.length > kMaxKeyLength || !Consume(':')) return false;
+      fingerprint = internal::KeyLayouts::Mix(fingerprint, name.length, FirstByte(name));
       pending_.push_back(static_cast<uint32_t>(doc_.nodes_.size()));
       if (!ParseValue(name, depth + 1)) return false;
       SkipWhitespace();
-      if (pos_ == text_.size()) return false;
       char c = text_[pos_++];
       if (c == '}') break;
       if (c != ',') return false;
     }
-    FinishObject(index, base);
+    FinishParsedObject(index, base, fingerprint);
     return true;
   }
 
-  bool ParseArray(Key key, size_t depth) {
+  [[gnu::noinline]] bool ParseArray(Key key, size_t depth) {
     if (depth > kMaxDepth) return false;
     uint32_t index = Open(Kind::kArray, key);
     ++pos_;
     uint32_t count = 0;
     SkipWhitespace();
-    if (pos_ < text_.size() && text_[pos_] == ']') {
+    if (text_[pos_] == ']') {
       ++pos_;
       Close(index, 0);
       return true;
@@ -311,7 +364,6 @@ class DocumentBuilder {
       if (!ParseValue(Key{}, depth + 1)) return false;
       ++count;
       SkipWhitespace();
-      if (pos_ == text_.size()) return false;
       char c = text_[pos_++];
       if (c == ']') break;
       if (c != ',') return false;
@@ -321,20 +373,54 @@ class DocumentBuilder {
   }
 
   // The string at pos_ (its opening quote): a view into the text when it
-  // has no escape, else unescaped into the arena.
+  // has no escape, else unescaped into the arena. The text's terminating NUL
+  // stops every scan at its end, as a control byte that ends the string in
+  // failure.
   bool ParseString(Key* out) {
     size_t start = ++pos_;
+    pos_ = SkipPlain(pos_);
+    if (text_[pos_] != '"') return ParseStringFurther(start, out);
+    *out = Key{static_cast<uint32_t>(start), static_cast<uint32_t>(pos_ - start), false};
+    ++pos_;
+    return true;
+  }
+
+  // The rest of a string that does not end at its first stop: multi-byte
+  // characters and escapes, or a failure.
+  [[gnu::noinline]] bool ParseStringFurther(size_t start, Key* out) {
     while (true) {
-      while (pos_ < text_.size() && kPlain.plain[static_cast<unsigned char>(text_[pos_])]) ++pos_;
-      if (pos_ == text_.size()) return false;
       auto c = static_cast<unsigned char>(text_[pos_]);
       if (c == '"') break;
       if (c == '\\') return ParseEscapedString(start, out);
       if (c < 0x20 || !SkipMultiByte()) return false;
+      pos_ = SkipPlain(pos_);
     }
     *out = Key{static_cast<uint32_t>(start), static_cast<uint32_t>(pos_ - start), false};
     ++pos_;
     return true;
+  }
+
+  // The first byte at or after i that a string does not copy as it is: a
+  // quote, a backslash, a control byte or the start of a multi-byte
+  // character. Whole blocks of 16 are tested at once where they fit in the
+  // text.
+  size_t SkipPlain(size_t i) const {
+    const char* text = text_.data();
+#ifdef __SSE2__
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    // Signed, bytes from 0x80 on are below 0x20 too.
+    const __m128i space = _mm_set1_epi8(0x20);
+    for (size_t size = text_.size(); i + 16 <= size; i += 16) {
+      __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+      __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, quote), _mm_cmpeq_epi8(block, backslash)),
+                                  _mm_cmplt_epi8(block, space));
+      auto mask = static_cast<unsigned>(_mm_movemask_epi8(stop));
+      if (mask != 0) return i + static_cast<size_t>(__builtin_ctz(mask));
+    }
+#endif
+    while (kPlain.plain[static_cast<unsigned char>(text[i])]) ++i;
+    return i;
   }
 
   // A valid UTF-8 sequence at pos_; false (and noted) for invalid bytes.
@@ -354,9 +440,8 @@ class DocumentBuilder {
     arena.append(text_, start, pos_ - start);
     while (true) {
       size_t run = pos_;
-      while (pos_ < text_.size() && kPlain.plain[static_cast<unsigned char>(text_[pos_])]) ++pos_;
+      pos_ = SkipPlain(pos_);
       arena.append(text_, run, pos_ - run);
-      if (pos_ == text_.size()) return false;
       auto c = static_cast<unsigned char>(text_[pos_]);
       if (c == '"') break;
       if (c == '\\') {
@@ -418,53 +503,60 @@ class DocumentBuilder {
   }
 
   static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-  size_t SkipDigits(size_t i) const {
-    while (i < text_.size() && IsDigit(text_[i])) ++i;
-    return i;
-  }
+  static uint64_t DigitValue(char c) { return static_cast<uint64_t>(c - '0'); }
 
   // JSON's number grammar exactly; the value as the nearest double. A number
-  // beyond double's range is left to Decode.
+  // beyond double's range is left to Decode. Most numbers of an answer have
+  // few digits: those are read while they are scanned, see Exactly.
   bool ParseNumber(Key key) {
     size_t i = pos_;
-    if (i < text_.size() && text_[i] == '-') ++i;
-    if (i == text_.size() || !IsDigit(text_[i])) return false;
-    i = text_[i] == '0' ? i + 1 : SkipDigits(i);
-    if (i < text_.size() && text_[i] == '.') {
-      if (i + 1 == text_.size() || !IsDigit(text_[i + 1])) return false;
-      i = SkipDigits(i + 1);
-    }
-    if (i < text_.size() && (text_[i] == 'e' || text_[i] == 'E')) {
+    bool negative = text_[i] == '-';
+    if (negative) ++i;
+    if (!IsDigit(text_[i])) return false;
+    uint64_t digits = 0;
+    int count = 0;
+    int scale = 0;
+    if (text_[i] == '0') {
       ++i;
-      if (i < text_.size() && (text_[i] == '+' || text_[i] == '-')) ++i;
-      if (i == text_.size() || !IsDigit(text_[i])) return false;
-      i = SkipDigits(i);
+    } else {
+      for (; IsDigit(text_[i]); ++i, ++count) digits = digits * 10 + DigitValue(text_[i]);
+    }
+    if (text_[i] == '.') {
+      if (!IsDigit(text_[i + 1])) return false;
+      for (++i; IsDigit(text_[i]); ++i, ++count, --scale) digits = digits * 10 + DigitValue(text_[i]);
+    }
+    if (text_[i] == 'e' || text_[i] == 'E') {
+      ++i;
+      bool below = text_[i] == '-';
+      if (text_[i] == '+' || below) ++i;
+      if (!IsDigit(text_[i])) return false;
+      int exponent = 0;
+      // Capped: any exponent this large leaves Exactly to from_chars.
+      for (; IsDigit(text_[i]); ++i) exponent = std::min(exponent * 10 + static_cast<int>(DigitValue(text_[i])), 9999);
+      scale += below ? -exponent : exponent;
     }
     double d = 0;
-    if (!WholeNumber(pos_, i, &d)) {
-      const char* first = text_.data() + pos_;
-      auto [end, ec] = std::from_chars(first, text_.data() + i, d);
-      if (ec != std::errc() || end != text_.data() + i) return false;
+    if (!Exactly(digits, count, scale, &d)) {
+      auto [last, ec] = std::from_chars(text_.data() + pos_, text_.data() + i, d);
+      if (ec != std::errc() || last != text_.data() + i) return false;
+    } else if (negative) {
+      d = -d;
     }
     Push(Kind::kDouble, key).number = d;
     pos_ = i;
     return true;
   }
 
-  // Most numbers of an answer are short whole numbers, which a double holds
-  // exactly: read as integers, they need no decimal conversion.
-  bool WholeNumber(size_t begin, size_t end, double* out) const {
-    bool negative = text_[begin] == '-';
-    size_t first = negative ? begin + 1 : begin;
-    if (end - first > 15) return false;
-    int64_t whole = 0;
-    for (size_t i = first; i < end; ++i) {
-      if (!IsDigit(text_[i])) return false;
-      whole = whole * 10 + (text_[i] - '0');
-    }
-    *out = static_cast<double>(whole);
-    if (negative) *out = -*out;
+  // digits * 10^scale as the nearest double, when both factors are exact
+  // doubles (at most 15 digits, a power of ten up to 10^22): one rounded
+  // multiplication or division then gives what a decimal conversion gives,
+  // where doubles are computed as doubles (no wider intermediates).
+  static bool Exactly(uint64_t digits, int count, int scale, double* out) {
+    static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                              1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    if (FLT_EVAL_METHOD != 0 || count > 15 || scale < -22 || scale > 22) return false;
+    auto value = static_cast<double>(digits);
+    *out = scale < 0 ? value / kPowersOfTen[-scale] : value * kPowersOfTen[scale];
     return true;
   }
 
@@ -474,6 +566,8 @@ class DocumentBuilder {
   bool invalid_utf8_ = false;
   // Value indices of the members of the objects being read.
   std::vector<uint32_t> pending_;
+  internal::KeyLayouts::Order order_;
+  internal::KeyLayouts layouts_;
 };
 
 Result<Document> Document::DecodeFirst(std::string text) {
