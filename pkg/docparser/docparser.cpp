@@ -3,7 +3,6 @@
 #include <simdjson.h>
 
 #include <algorithm>
-#include <array>
 #include <optional>
 
 #include "pkg/docparser/messages.h"
@@ -63,50 +62,76 @@ std::string_view typeName(dom::element_type type) {
 Error readerError(simdjson::error_code code) { return Error(simdjson::error_message(code)); }
 
 // Walks the top-level members of an object document that the DOM parser has
-// just parsed and yields the byte span of each member's value, in document
-// order. It reads the positions of the structural characters that the
-// parser's first stage recorded: simdjson's on-demand API would give the
-// spans directly, but it is compiled for the build's baseline CPU only, while
-// the DOM parser picks the fastest kernel at run time and has just found
-// those positions anyway.
+// just accepted and yields the byte span of each member's value, in document
+// order, up to the comma or closing brace after it. The DOM gives values but
+// not where they stand; the text being valid JSON, a plain walk that skips
+// strings and counts brackets finds them, through no part of the parser but
+// its verdict.
 class ValueSpans {
  public:
-  ValueSpans(const dom::parser& parser, std::string_view text)
-      : text_(text),
-        positions_(parser.implementation->structural_indexes.get()),
-        count_(parser.implementation->n_structural_indexes) {}
+  explicit ValueSpans(std::string_view text) : text_(text), pos_(text.find('{') + 1) {}
 
-  // The next member's value, or nothing when the positions do not show the
+  // The next member's value, or nothing when the text does not show the
   // expected key, colon, value, then comma or closing brace.
   std::optional<std::string_view> Next() {
-    if (next_ + 2 >= count_ || at(next_) != '"' || at(next_ + 1) != ':') return std::nullopt;
-    size_t i = next_ + 2;
-    const uint32_t start = positions_[i];
-    int depth = 0;
-    do {
-      depth += kDepthChange[static_cast<unsigned char>(at(i++))];
-    } while (depth > 0 && i < count_);
-    if (depth != 0 || i >= count_ || (at(i) != ',' && at(i) != '}')) return std::nullopt;
-    next_ = i + 1;
-    return text_.substr(start, positions_[i] - start);
+    SkipSpace();
+    if (!At('"')) return std::nullopt;
+    SkipString();
+    SkipSpace();
+    if (!At(':')) return std::nullopt;
+    ++pos_;
+    SkipSpace();
+    size_t start = pos_;
+    SkipValue();
+    SkipSpace();
+    if (!At(',') && !At('}')) return std::nullopt;
+    std::string_view value = text_.substr(start, pos_ - start);
+    ++pos_;
+    return value;
   }
 
  private:
-  char at(size_t i) const { return text_[positions_[i]]; }
+  bool At(char c) const { return pos_ < text_.size() && text_[pos_] == c; }
 
-  // +1 for an opening bracket, -1 for a closing one: the walk runs over every
-  // structural character of the document, so it stays branch-free.
-  static constexpr auto kDepthChange = [] {
-    std::array<int8_t, 256> change{};
-    change['{'] = change['['] = 1;
-    change['}'] = change[']'] = -1;
-    return change;
-  }();
+  void SkipSpace() {
+    while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\t' || text_[pos_] == '\n' ||
+                                   text_[pos_] == '\r')) {
+      ++pos_;
+    }
+  }
+
+  // From an opening quote to past the closing one.
+  void SkipString() {
+    for (++pos_; pos_ < text_.size() && text_[pos_] != '"'; ++pos_) {
+      if (text_[pos_] == '\\') ++pos_;
+    }
+    ++pos_;
+  }
+
+  void SkipValue() {
+    int depth = 0;
+    while (pos_ < text_.size()) {
+      char c = text_[pos_];
+      if (c == '"') {
+        SkipString();
+      } else if (c == '{' || c == '[') {
+        ++depth;
+        ++pos_;
+      } else if (c == '}' || c == ']') {
+        if (depth == 0) return;  // the enclosing object's end: a scalar ran up to it
+        --depth;
+        ++pos_;
+      } else if (depth == 0 && (c == ',' || c == ' ' || c == '\t' || c == '\n' || c == '\r')) {
+        return;
+      } else {
+        ++pos_;
+      }
+      if (depth == 0 && (c == '"' || c == '}' || c == ']')) return;
+    }
+  }
 
   std::string_view text_;
-  const uint32_t* positions_;
-  size_t count_;
-  size_t next_ = 1;  // past the opening brace
+  size_t pos_;
 };
 
 // A text field: null leaves it as it is, any other type is an error.
@@ -269,7 +294,7 @@ Result<APIMetadata> decodeAPIMetadata(std::string_view text) {
   if (root.get_object().get(members)) return Error(messages::notAnObject(typeName(root.type())));
 
   APIMetadata metadata;
-  ValueSpans spans(parser, text);
+  ValueSpans spans(text);
   const char* readable_end = text.data() + text.size() + catalogue::kReadPadding;
   for (auto [key, value] : members) {
     auto span = spans.Next();

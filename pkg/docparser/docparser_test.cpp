@@ -411,6 +411,24 @@ TEST(ResponseExample, FormsOfTheValue) {
   EXPECT_EQ(rawToString({}), "");
 }
 
+// Each member's bytes are found by walking the text: brackets and quotes
+// inside strings, nested values before the example, and any white space
+// around the colon and comma must not move where a value starts or ends.
+TEST(ResponseExample, FoundPastAnyMembersBeforeIt) {
+  struct Case {
+    std::string_view document, example;
+  } cases[] = {
+      {R"({"note":"} ] { [ \" \\","resExample":{"a":"}"}})", R"({"a":"}"})"},
+      {R"({"extra":{"x":[1,{"y":"]"}],"z":"\\"},"resExample":[0]})", "[0]"},
+      {"{ \"n\" :\t-1.5 ,\n\"resExample\"\r\n:\n{ \"b\" : [ ] }\n}", R"({ "b" : [ ] })"},
+      {R"({"flag":true,"none":null,"resExample":12})", "12"},
+      {R"({"resExample":{"k":"v"},"cname":"后"})", R"({"k":"v"})"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(parseOk(std::string(c.document)).ResExample, c.example) << c.document;
+  }
+}
+
 TEST(ResponseExample, LastOccurrenceOfAKeyWins) {
   APIDoc doc = parseOk(R"({"cname": "first", "resExample": {"a": 1}, "cname": "second", "resExample": "text"})");
   EXPECT_EQ(doc.CName, "second");
