@@ -8,18 +8,11 @@
 find_program(QELVO_HELP2MAN help2man)
 find_program(QELVO_GZIP gzip REQUIRED)
 
+include(${CMAKE_CURRENT_LIST_DIR}/build_scripts.cmake)
 set(QELVO_MAN_DIR ${PROJECT_BINARY_DIR}/man)
 set(QELVO_MAN_SCRIPT ${QELVO_MAN_DIR}/write-manpage.cmake)
-file(WRITE ${QELVO_MAN_SCRIPT} [=[
-# cmake -DHELP2MAN=... -DGZIP=... -DPROGRAM=... -DVERSION=... -DSUMMARY=... -DOUTPUT=... -DHOME=... -P write-manpage.cmake
-# The program runs with an empty home and no QELVO_* variables, like the
-# completion scripts: a developer's settings must not reach the page.
-get_filename_component(dir "${OUTPUT}" DIRECTORY)
-file(MAKE_DIRECTORY "${HOME}" "${dir}")
-set(ENV{HOME} "${HOME}")
-foreach(var QELVO_AK QELVO_SK QELVO_LOG QELVO_LOG_FILE QELVO_LOG_FORMAT QELVO_OUTPUT)
-  unset(ENV{${var}})
-endforeach()
+qelvo_write_build_script(${QELVO_MAN_SCRIPT}
+  "cmake -DHELP2MAN=... -DGZIP=... -DPROGRAM=... -DVERSION=... -DSUMMARY=... -DOUTPUT=... -DHOME=... -P write-manpage.cmake" [=[
 # The help texts are UTF-8; help2man writes them as they are only in a
 # UTF-8 locale.
 set(ENV{LC_ALL} C.UTF-8)

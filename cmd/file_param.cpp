@@ -1,17 +1,16 @@
 #include "cmd/file_param.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <istream>
-#include <iterator>
 #include <optional>
 
 #include "cmd/workflow_messages.h"
 #include "pkg/base/strings.h"
 #include "pkg/base/utf8.h"
+#include "pkg/fs/file.h"
+#include "pkg/fs/os_error.h"
 #include "pkg/json/json.h"
 
 namespace qelvo::cmd {
@@ -27,24 +26,35 @@ Error ReadFailed(std::string_view file, std::string_view reason) {
   return Error(Fill(msg::kReadFileFailed, {DisplayName(file), reason}));
 }
 
-// POSIX reads, so that a directory or a device reports its own reason.
-Result<std::string> ReadWholeFile(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return ReadFailed(path, std::strerror(errno));
+// Far beyond any request body, and small enough that @/dev/zero or an
+// endless pipe fails at once instead of filling the memory.
+constexpr size_t kMaxParamTextBytes = size_t{16} << 20;
+
+std::string TooLargeReason() { return Fill(msg::kParamTextTooLarge, {std::to_string(kMaxParamTextBytes >> 20)}); }
+
+// The platform's own words ("No such file or directory"), so that a
+// directory or a device reports its own reason.
+std::string ReasonOf(const Error& error) {
+  if (error.As<fs::FileTooLarge>()) return TooLargeReason();
+  if (auto* os = error.As<fs::OSErrorNumber>()) return std::strerror(os->err);
+  return error.message();
+}
+
+Result<std::string> ReadFile(const std::string& path) {
+  auto text = fs::ReadFileUpTo(path, kMaxParamTextBytes);
+  if (!text.ok()) return ReadFailed(path, ReasonOf(text.error()));
+  return text;
+}
+
+Result<std::string> ReadStandardInput(std::istream& in) {
   std::string text;
   char buffer[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int cause = errno;
-      ::close(fd);
-      return ReadFailed(path, std::strerror(cause));
-    }
-    text.append(buffer, static_cast<size_t>(n));
+  while (text.size() <= kMaxParamTextBytes && in) {
+    in.read(buffer, sizeof buffer);
+    text.append(buffer, static_cast<size_t>(in.gcount()));
   }
-  ::close(fd);
+  if (in.bad()) return ReadFailed(kStdinName, std::strerror(EIO));
+  if (text.size() > kMaxParamTextBytes) return ReadFailed(kStdinName, TooLargeReason());
   return text;
 }
 
@@ -64,12 +74,7 @@ std::optional<size_t> FirstInvalidUTF8(std::string_view text) {
 Result<ParamText> readParamText(std::string_view value, std::istream& standardInput) {
   if (!value.starts_with("@")) return ParamText{std::string(value), ""};
   std::string file(value.substr(1));
-  if (file == kStdinName) {
-    std::string text{std::istreambuf_iterator<char>(standardInput), std::istreambuf_iterator<char>()};
-    if (standardInput.bad()) return ReadFailed(file, std::strerror(EIO));
-    return ParamText{std::move(text), file};
-  }
-  auto text = ReadWholeFile(file);
+  auto text = file == kStdinName ? ReadStandardInput(standardInput) : ReadFile(file);
   if (!text.ok()) return text.error();
   return ParamText{std::move(*text), file};
 }

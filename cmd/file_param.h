@@ -19,8 +19,9 @@ struct ParamText {
   std::string file;  // the name after "@" ("-" for standard input); empty inline
 };
 
-// value itself, or the whole content of the file it names. A file that
-// cannot be read fails with "读取 FILE 失败: <reason>".
+// value itself, or the whole content of the file it names (a regular file,
+// a FIFO, a pipe, standard input), at most 16 MiB. A file that cannot be
+// read, or holds more, fails with "读取 FILE 失败: <reason>".
 Result<ParamText> readParamText(std::string_view value, std::istream& standardInput);
 
 // Decodes the text as JSON. Text from a file must be UTF-8, and errors about

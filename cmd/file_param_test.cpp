@@ -4,9 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -60,6 +63,47 @@ TEST_F(FileParamTest, AtFileAndAtDashReadTheWholeText) {
   EXPECT_EQ(fileLabel("@-"), "标准输入: ");
 }
 
+TEST_F(FileParamTest, AFIFOIsReadLikeAFile) {
+  std::string fifo = (dir_ / "body.fifo").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::thread writer([&] {
+    int fd = ::open(fifo.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(::write(fd, "{\"n\": 7}", 8), 8);
+    ::close(fd);
+  });
+  auto v = Decode("@" + fifo);
+  // A reader that failed before opening must not leave the writer waiting.
+  int unblock = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  writer.join();
+  ::close(unblock);
+  ASSERT_TRUE(v.ok()) << v.error().message();
+  EXPECT_EQ(*v, json::Value(json::Object{{"n", 7}}));
+}
+
+// "[   …   ]" of the given size.
+std::string EmptyList(size_t size) {
+  std::string text(size, ' ');
+  text.front() = '[';
+  text.back() = ']';
+  return text;
+}
+
+TEST_F(FileParamTest, SixteenMiBIsTheMostThatIsRead) {
+  constexpr size_t kLimit = size_t{16} << 20;
+  std::string full = Write("full.json", EmptyList(kLimit));
+  auto v = Decode("@" + full);
+  ASSERT_TRUE(v.ok()) << v.error().message();
+  EXPECT_EQ(*v, json::Value(json::Array{}));
+  std::string over = Write("over.json", EmptyList(kLimit + 1));
+  auto too_large = Decode("@" + over);
+  ASSERT_FALSE(too_large.ok());
+  EXPECT_EQ(too_large.error().message(), "读取 " + over + " 失败: 内容超过 16 MiB");
+  auto piped = Decode("@-", std::string(kLimit + 1, ' '));
+  ASSERT_FALSE(piped.ok());
+  EXPECT_EQ(piped.error().message(), "读取 标准输入 失败: 内容超过 16 MiB");
+}
+
 // "读取 <path> 失败: <reason>"
 std::string Unreadable(const std::string& path, const char* reason) {
   std::string m = "读取 ";
@@ -75,6 +119,7 @@ TEST_F(FileParamTest, FilesThatCannotBeReadAreNamed) {
       {missing, Unreadable(missing, "No such file or directory")},
       {dir_.string(), Unreadable(dir_.string(), "Is a directory")},
       {"", Unreadable("", "No such file or directory")},
+      {"/dev/zero", Unreadable("/dev/zero", "内容超过 16 MiB")},
   };
   if (::geteuid() != 0) cases.emplace_back(locked, Unreadable(locked, "Permission denied"));  // root reads it anyway
   for (const auto& [path, message] : cases) {

@@ -40,6 +40,7 @@ inline constexpr char kWaitStatus[] = "已等待 %s，第 %s 次调用，当前�
 // Input from files.
 inline constexpr char kStandardInput[] = "标准输入";
 inline constexpr char kReadFileFailed[] = "读取 %s 失败: %s";
+inline constexpr char kParamTextTooLarge[] = "内容超过 %s MiB";
 inline constexpr char kNotUTF8[] = "%s: 不是 UTF-8 文本（第 %s 字节）";
 inline constexpr char kInFile[] = "%s: ";
 

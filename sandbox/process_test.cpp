@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -305,6 +306,23 @@ TEST(SandboxProcess, RefusesBadArguments) {
   EXPECT_EQ(sandbox.Stop(), 2);
   std::string err = *ReadWholeFile(tmp.path() / "stderr");
   EXPECT_EQ(err.rfind("qelvo-sandbox: bad port \"http\": want 0 to 65535\nusage: qelvo-sandbox", 0), 0u) << err;
+}
+
+// A state file that is a FIFO stops the start, as a broken one does,
+// instead of waiting for a writer with SIGTERM held back.
+TEST(SandboxProcess, RefusesAFIFOAsStateFile) {
+  testing::TempDir tmp;
+  fs::path fifo = tmp.path() / "state.fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  SandboxProcess sandbox({"--port", "0", "--state-dir", (tmp.path() / "state").string(), "--state-file",
+                          fifo.string()},
+                         tmp.path() / "stderr");
+  ASSERT_EQ(sandbox.SpawnError(), "") << Executable();
+  EXPECT_TRUE(sandbox.StartupLines().empty());
+  EXPECT_EQ(sandbox.Stop(), 1);
+  EXPECT_EQ(*ReadWholeFile(tmp.path() / "stderr"),
+            "qelvo-sandbox: cannot load state file " + fifo.string() + ": read " + fifo.string() +
+                ": not a regular file\n");
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include "sandbox/store.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <system_error>
 
+#include "pkg/fs/file.h"
 #include "sandbox/files.h"
 #include "sandbox/item_values.h"
 #include "sandbox/messages.h"
@@ -55,8 +57,10 @@ Result<std::unique_ptr<Store>> Store::Open(const Kinds& kinds, StoreSettings set
   if (file.empty()) return store;
   std::error_code ec;
   if (std::filesystem::exists(file, ec)) {
-    auto text = ReadWholeFile(file);
-    if (!text) return text.error();
+    // Regular files only: a FIFO would wait for a writer, and the start
+    // with it, for ever.
+    auto text = fs::ReadRegularFile(file.string(), SIZE_MAX);
+    if (!text) return Error::Wrap(msg::BadStateFile(file.string(), text.error().message()), text.error());
     if (Status s = store->Load(*text); !s) return Error(msg::BadStateFile(file.string(), s.error().message()));
   }
   // Written at once, so a file that cannot be written stops the start

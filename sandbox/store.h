@@ -35,8 +35,8 @@ class Store {
   using Clock = std::function<std::chrono::system_clock::time_point()>;
 
   // Reads settings.file when it exists (items of kinds the catalogue no
-  // longer has are dropped); an unreadable or malformed file is an error, and
-  // so is a file that cannot be written.
+  // longer has are dropped); an unreadable, malformed or not regular file
+  // (a FIFO) is an error, and so is a file that cannot be written.
   static Result<std::unique_ptr<Store>> Open(const Kinds& kinds, StoreSettings settings,
                                              Clock clock = std::chrono::system_clock::now);
 

@@ -130,6 +130,16 @@ TEST_F(StoreTest, RefusesFilesThatAreNotItsOwn) {
     EXPECT_EQ(store.error().message().rfind("cannot load state file " + file.string() + ": ", 0), 0u)
         << store.error().message();
   }
+  // Nothing to read as a file: refused at once, not waited on (the FIFO has
+  // no writer) nor read without end.
+  auto fifo = tmp_.path() / "state.fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::filesystem::path& file : {fifo, std::filesystem::path("/dev/zero")}) {
+    auto store = Store::Open(kinds_, {10s, file});
+    ASSERT_FALSE(store.ok()) << file;
+    EXPECT_EQ(store.error().message(),
+              "cannot load state file " + file.string() + ": read " + file.string() + ": not a regular file");
+  }
   auto file = tmp_.path() / "other-kinds.json";
   std::ofstream(file) << R"({"items":{"net Nothing":[{"item":{},"phase":"ready"}]}})";
   auto store = Open(file);

@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -413,6 +414,31 @@ std::string At(const std::filesystem::path& path) {
   return value;
 }
 
+// A FIFO whose writer, a thread of its own, hands text to the first reader.
+class Fifo {
+ public:
+  Fifo(std::string path, std::string text) : path_(std::move(path)) {
+    EXPECT_EQ(::mkfifo(path_.c_str(), 0600), 0) << path_;
+    writer_ = std::thread([this, text = std::move(text)] {
+      int fd = ::open(path_.c_str(), O_WRONLY);
+      if (fd < 0) return;
+      EXPECT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+      ::close(fd);
+    });
+  }
+  // A reader that never came must not leave the writer waiting.
+  ~Fifo() {
+    int unblock = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK);
+    writer_.join();
+    if (unblock >= 0) ::close(unblock);
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  std::thread writer_;
+};
+
 TEST(FileInputTest, BodiesFromAFileAndFromStandardInput) {
   auto sandbox = StartSandbox({});
   ASSERT_NE(sandbox, nullptr);
@@ -449,6 +475,7 @@ TEST(FileInputTest, FileErrorsNameTheFile) {
   WriteFile(latin1, "{\"name\":\"caf\xe9\"}");
   WriteFile(cut, "{\"name\":");
   WriteFile(list, "[1]");
+  Fifo fifo((client.home() / "cut.fifo").string(), "{\"name\":");
   struct Case {
     std::vector<std::string> args;
     std::string input, err;
@@ -459,6 +486,8 @@ TEST(FileInputTest, FileErrorsNameTheFile) {
       {{"--body", "@" + list}, "", "错误: body 参数 JSON 解析失败: " + list +
                                         ": json: cannot unmarshal a value that is not an object into the parameter map\n"},
       {{"--body", "@-"}, "{", "错误: body 参数 JSON 解析失败: 标准输入: unexpected end of JSON input\n"},
+      {{"--body", "@/dev/zero"}, "", "错误: 读取 /dev/zero 失败: 内容超过 16 MiB\n"},
+      {{"--body", "@" + fifo.path()}, "", "错误: body 参数 JSON 解析失败: " + fifo.path() + ": unexpected end of JSON input\n"},
       {{"--ports", "@" + cut, "--regionID", "r1"}, "", "错误: 参数 \"ports\" 的 JSON 格式错误：" + cut + ": unexpected end of JSON input\n"},
   };
   for (const auto& c : cases) {

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <memory>
 
 #include "pkg/fs/messages.h"
 #include "pkg/fs/os_error.h"
@@ -121,26 +122,37 @@ Result<std::string> ReadUpTo(int fd, size_t limit, const std::string& path) {
   return content;
 }
 
+Error TooLarge(const std::string& path, size_t max_bytes) {
+  return Error::WithDetail("read " + path + ": " + msg::FileTooLarge(max_bytes),
+                           std::make_shared<FileTooLarge>(max_bytes));
+}
+
+// Until the end, or until more than max_bytes show the content too large.
+Result<std::string> ReadBounded(int fd, size_t max_bytes, const std::string& path) {
+  auto content = ReadUpTo(fd, max_bytes, path);
+  if (content.ok() && content->size() > max_bytes) return TooLarge(path, max_bytes);
+  return content;
+}
+
 Result<std::string> ReadRegularFd(int fd, size_t max_bytes, const std::string& path) {
   struct stat st;
   if (fstat(fd, &st) != 0) return OSError("stat", path, errno);
-  Error too_large("read " + path + ": " + msg::FileTooLarge(max_bytes));
   if (S_ISDIR(st.st_mode)) return OSError("read", path, EISDIR);
   if (!S_ISREG(st.st_mode)) return Error("read " + path + ": " + msg::kNotRegularFile);
-  if (static_cast<uint64_t>(st.st_size) > max_bytes) return too_large;
+  if (static_cast<uint64_t>(st.st_size) > max_bytes) return TooLarge(path, max_bytes);
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   // The file may have grown since fstat.
-  auto content = ReadUpTo(fd, max_bytes, path);
-  if (content.ok() && content->size() > max_bytes) return too_large;
-  return content;
+  return ReadBounded(fd, max_bytes, path);
 }
 
 }  // namespace
 
-Result<std::string> ReadWholeFile(const std::string& path) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+Result<std::string> ReadWholeFile(const std::string& path) { return ReadFileUpTo(path, SIZE_MAX); }
+
+Result<std::string> ReadFileUpTo(const std::string& path, size_t max_bytes) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return OSError("open", path, errno);
-  auto content = ReadUpTo(fd, SIZE_MAX, path);
+  auto content = ReadBounded(fd, max_bytes, path);
   close(fd);
   return content;
 }

@@ -2,6 +2,7 @@
 // "open /x/y: no such file or directory".
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -11,6 +12,19 @@
 namespace qelvo::fs {
 
 Result<std::string> ReadWholeFile(const std::string& path);
+
+// Marks the error of a read that passed its limit, for a caller that words
+// the failure in its own language.
+struct FileTooLarge : ErrorDetail {
+  explicit FileTooLarge(size_t limit) : max_bytes(limit) {}
+  size_t max_bytes;
+};
+
+// The content of whatever path names, a regular file or not (a FIFO, the
+// pipe of a process substitution, a device), but never more than max_bytes:
+// a longer content fails as soon as the limit is passed, so /dev/zero cannot
+// fill the memory. Opening a FIFO waits for its writer, like any reader.
+Result<std::string> ReadFileUpTo(const std::string& path, size_t max_bytes);
 
 // The content of a regular file of at most max_bytes. Anything else (a
 // FIFO, a device, a socket) and a larger file fail at once, so a settings

@@ -4,8 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+
+#include "pkg/fs/os_error.h"
 
 namespace qelvo::fs {
 namespace {
@@ -51,6 +54,22 @@ TEST_F(FileTest, RegularFileLimitIsInclusive) {
   auto over = ReadRegularFile(path, size_t{1} << 20);
   ASSERT_FALSE(over.ok());
   EXPECT_EQ(over.error().message(), "read " + path + ": larger than 1 MiB");
+}
+
+TEST_F(FileTest, BoundedReadTakesAnyFileButNoMoreThanItsLimit) {
+  std::string path = Path("f");
+  ASSERT_TRUE(WriteFileAtomic(path, "12345", 0600).ok());
+  EXPECT_EQ(*ReadFileUpTo(path, 5), "12345");
+  auto over = ReadFileUpTo(path, 4);
+  ASSERT_FALSE(over.ok());
+  EXPECT_NE(over.error().As<FileTooLarge>(), nullptr);
+  auto device = ReadFileUpTo("/dev/zero", size_t{1} << 20);
+  ASSERT_FALSE(device.ok());
+  EXPECT_EQ(device.error().message(), "read /dev/zero: larger than 1 MiB");
+  auto missing = ReadFileUpTo(Path("missing"), 5);
+  ASSERT_FALSE(missing.ok());
+  ASSERT_NE(missing.error().As<OSErrorNumber>(), nullptr) << "callers word the failure themselves";
+  EXPECT_EQ(missing.error().As<OSErrorNumber>()->err, ENOENT);
 }
 
 TEST_F(FileTest, AtomicWriteSetsExactBitsFollowsLinksAndLeavesNothingBeside) {
