@@ -100,18 +100,8 @@ class DocumentBuilder {
   // A copy of v; the keys of its objects are already sorted and unique.
   void Add(Document::Ref v, std::string_view key) {
     Key k = key.data() == nullptr ? Key{} : ToArena(key);
-    switch (v.kind()) {
-      case Kind::kNull: Push(Kind::kNull, k); return;
-      case Kind::kBool: Push(Kind::kBool, k).span.a = v.as_bool() ? 1 : 0; return;
-      case Kind::kInt:
-      case Kind::kDouble: Push(Kind::kDouble, k).number = v.as_double(); return;
-      case Kind::kString: {
-        Key s = ToArena(v.as_string());
-        Document::Node& n = PushTag(Document::kArenaString, k);
-        n.span.a = s.offset;
-        n.span.b = s.length;
-        return;
-      }
+    Kind kind = v.kind();
+    switch (kind) {
       case Kind::kArray: {
         uint32_t index = Open(Kind::kArray, k);
         v.ForEachElement([&](Document::Ref e) { Add(e, {}); });
@@ -128,6 +118,12 @@ class DocumentBuilder {
         FinishObject(index, base);
         return;
       }
+      default:
+      {
+        bool number = kind == Kind::kDouble || kind == Kind::kInt;
+        AddScalar(kind, k, kind == Kind::kBool && v.as_bool(), number ? v.as_double() : 0,
+                  kind == Kind::kString ? v.as_string() : std::string_view());
+      }
     }
   }
 
@@ -141,18 +137,8 @@ class DocumentBuilder {
 
   void Add(const Value& v, std::string_view key, size_t depth) {
     Key k = key.data() == nullptr ? Key{} : ToArena(key);
-    switch (v.kind()) {
-      case Kind::kNull: Push(Kind::kNull, k); return;
-      case Kind::kBool: Push(Kind::kBool, k).span.a = v.as_bool() ? 1 : 0; return;
-      case Kind::kInt:
-      case Kind::kDouble: Push(Kind::kDouble, k).number = v.as_number(); return;
-      case Kind::kString: {
-        Key s = ToArena(v.as_string());
-        Document::Node& n = PushTag(Document::kArenaString, k);
-        n.span.a = s.offset;
-        n.span.b = s.length;
-        return;
-      }
+    Kind kind = v.kind();
+    switch (kind) {
       case Kind::kArray: {
         uint32_t index = Open(Kind::kArray, k);
         for (const Value& e : v.as_array()) Add(e, {}, depth + 1);
@@ -169,6 +155,9 @@ class DocumentBuilder {
         FinishObject(index, base);  // already sorted and unique
         return;
       }
+      default:
+        AddScalar(kind, k, kind == Kind::kBool && v.as_bool(), v.is_number() ? v.as_number() : 0,
+                  kind == Kind::kString ? std::string_view(v.as_string()) : std::string_view());
     }
   }
 
@@ -183,6 +172,23 @@ class DocumentBuilder {
     Key k{static_cast<uint32_t>(doc_.arena_.size()), static_cast<uint32_t>(text.size()), true};
     doc_.arena_.append(text);
     return k;
+  }
+
+  // A copied scalar of kind; the arguments that do not fit the kind are
+  // not read. Numbers become doubles, as in a decoded document.
+  void AddScalar(Kind kind, Key key, bool truth, double number, std::string_view text) {
+    switch (kind) {
+      case Kind::kNull: Push(Kind::kNull, key); return;
+      case Kind::kBool: Push(Kind::kBool, key).span.a = truth ? 1 : 0; return;
+      case Kind::kString: {
+        Key s = ToArena(text);
+        Document::Node& n = PushTag(Document::kArenaString, key);
+        n.span.a = s.offset;
+        n.span.b = s.length;
+        return;
+      }
+      default: Push(Kind::kDouble, key).number = number; return;
+    }
   }
 
   Document::Node& PushTag(uint32_t kind, Key key) {

@@ -11,31 +11,11 @@
 #include <vector>
 
 #include "pkg/json/document.h"
+#include "pkg/json/document_testing.h"
 #include "pkg/json/json.h"
 
 namespace qelvo::json {
 namespace {
-
-// The same error as DecodeFirst, or the same value printed the same way in
-// both encodings (member order included).
-void ExpectSameAsDecodeFirst(const std::string& text) {
-  auto want = json::DecodeFirst(text);
-  auto doc = Document::DecodeFirst(text);
-  ASSERT_EQ(doc.ok(), want.ok()) << text;
-  if (!want.ok()) {
-    EXPECT_EQ(doc.error().message(), want.error().message()) << text;
-    return;
-  }
-  EXPECT_TRUE(doc->root().ToValue() == *want) << text;
-  EncodeOptions indented;
-  indented.indent = 2;
-  for (const EncodeOptions& options : {EncodeOptions{}, indented}) {
-    auto encoded = Encode(*want, options);
-    if (encoded.ok()) {
-      EXPECT_EQ(Encode(doc->root(), options), *encoded) << text;
-    }
-  }
-}
 
 std::vector<std::string> Keys(Document::Ref object) {
   std::vector<std::string> keys;

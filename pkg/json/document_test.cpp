@@ -1,4 +1,5 @@
 #include "pkg/json/document.h"
+#include "pkg/json/document_testing.h"
 
 #include <gtest/gtest.h>
 
@@ -15,24 +16,6 @@ EncodeOptions Indented() {
   EncodeOptions options;
   options.indent = 2;
   return options;
-}
-
-// The document must read every text as DecodeFirst does: the same error, or
-// the same value (compared through both encoders, which also tells -0 from 0).
-void ExpectSameAsDecodeFirst(const std::string& text) {
-  auto want = json::DecodeFirst(text);
-  auto doc = Document::DecodeFirst(text);
-  ASSERT_EQ(doc.ok(), want.ok()) << text;
-  if (!want.ok()) {
-    EXPECT_EQ(doc.error().message(), want.error().message()) << text;
-    return;
-  }
-  EXPECT_TRUE(doc->root().ToValue() == *want) << text;
-  for (const EncodeOptions& options : {EncodeOptions{}, Indented()}) {
-    auto encoded = Encode(*want, options);
-    if (!encoded.ok()) continue;
-    EXPECT_EQ(Encode(doc->root(), options), *encoded) << text;
-  }
 }
 
 // A list of copies holds the values it was made from, also once the
