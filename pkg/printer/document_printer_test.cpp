@@ -103,6 +103,19 @@ TEST(DocumentPrinter, RandomTablesPrintWhatTheValuePrinterPrints) {
   }
 }
 
+// Beyond the key sets it remembers, rows are placed key by key; columns
+// keep appearing up to the last row.
+TEST(DocumentPrinter, RowsOfManyDifferentKeySets) {
+  std::string text = "[";
+  for (int i = 0; i < 150; ++i) {
+    if (i > 0) text += ',';
+    text += "{\"name\":\"row" + std::to_string(i) + "\",\"k" + std::to_string(i % 97) + "\":" + std::to_string(i) +
+            (i % 5 == 0 ? ",\"a\":true" : "") + "}";
+  }
+  text += "]";
+  ExpectSameAsValue(text);
+}
+
 // A stream buffer whose every write fails, like a closed pipe.
 class FailingBuffer : public std::streambuf {
  protected:
