@@ -1,7 +1,5 @@
 #include "pkg/core/curl_transport.h"
 
-#include "pkg/base/huge_pages.h"
-
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -10,6 +8,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "pkg/base/huge_pages.h"
 #include "pkg/base/strings.h"
 #include "pkg/core/curl_api.h"
 #include "pkg/core/messages.h"

@@ -8,7 +8,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "pkg/json/json.h"
 #include "pkg/printer/messages.h"
