@@ -60,6 +60,12 @@ Result<std::chrono::system_clock::time_point> UntilOf(const Json& saved) {
 
 bool HasStatus(const Kind& kind) { return kind.item.contains(kStatus); }
 
+std::string CreateTime(const Kind& kind, std::chrono::system_clock::time_point when) {
+  auto example = kind.item.find(kCreateTime);
+  return TimeLike(example != kind.item.end() && example->is_string() ? example->get_ref<const std::string&>() : "",
+                  when);
+}
+
 Error NotFound(const Kind& kind, std::string_view id) {
   return Reject(404, "ResourceNotFound", msg::ItemNotFound(kind.name, kind.id_field, id));
 }
@@ -238,8 +244,18 @@ std::string Store::Snapshot() const {
     bool first = true;
     for (const auto& [_, e] : shelf->second.by_order) {
       if (!first) out += ',';
-      out += Dump(Saved(e.own, static_cast<int>(e.phase), e.until));
       first = false;
+      // The same text as Dump(Saved(...)), without a copy of the item.
+      out += R"({"item":)";
+      out += Dump(e.own);
+      out += R"(,"phase":")";
+      out += PhaseName(static_cast<int>(e.phase));
+      out += '"';
+      if (e.phase != Phase::kReady) {
+        out += R"(,"until":)";
+        out += std::to_string(EpochMillis(e.until));
+      }
+      out += '}';
     }
     out += "]";
   }
@@ -302,8 +318,10 @@ Item Store::Whole(const Kind& kind, const Entry& entry) const {
   return item;
 }
 
-Store::Entry Store::NewEntry(const Kind& kind, const Item& overlay, Phase phase, const Shelf& shelf) {
-  Entry entry{overlay, phase, clock_() + settings_.settle};
+Store::Entry Store::NewEntry(const Kind& kind, const Item& overlay, Phase phase, const Shelf& shelf,
+                             const std::string* create_time) {
+  auto now = clock_();
+  Entry entry{overlay, phase, now + settings_.settle};
   std::string template_id = kind.item[kind.id_field].get<std::string>();
   std::string id;
   do {
@@ -311,8 +329,7 @@ Store::Entry Store::NewEntry(const Kind& kind, const Item& overlay, Phase phase,
   } while (shelf.order_of.count(id) != 0);
   entry.own[kind.id_field] = id;
   if (HasStatus(kind) && phase == Phase::kCreating) entry.own[kStatus] = kCreating;
-  std::string time_example = kind.item.value(kCreateTime, std::string());
-  entry.own[kCreateTime] = TimeLike(time_example, clock_());
+  entry.own[kCreateTime] = create_time != nullptr ? *create_time : CreateTime(kind, now);
   return entry;
 }
 
@@ -322,7 +339,11 @@ Status Store::Seed(size_t count) {
   for (const Kind& kind : kinds_.All()) {
     Shelf& shelf = shelves_[kind.Key()];
     shelf.order_of.reserve(count);
-    for (size_t i = 0; i < count; ++i) Put(kind, shelf, NewEntry(kind, Item::object(), Phase::kReady, shelf));
+    // One time for all: formatting it is most of the cost of a seeded item.
+    std::string create_time = CreateTime(kind, clock_());
+    for (size_t i = 0; i < count; ++i) {
+      Put(kind, shelf, NewEntry(kind, Item::object(), Phase::kReady, shelf, &create_time));
+    }
   }
   if (!journal_) return Status::Ok();
   Status written = journal_->Rewrite(Snapshot());

@@ -109,7 +109,9 @@ class Store {
 
   Store(const Kinds& kinds, StoreSettings settings, Clock clock);
   Shelf& Settled(const Kind& kind);  // the kind's shelf, due changes applied
-  Entry NewEntry(const Kind& kind, const Item& overlay, Phase phase, const Shelf& shelf);
+  // create_time: when given, the createTime to use instead of now's.
+  Entry NewEntry(const Kind& kind, const Item& overlay, Phase phase, const Shelf& shelf,
+                 const std::string* create_time = nullptr);
   Item Whole(const Kind& kind, const Entry& entry) const;
   // Puts entry on the shelf, in the place of the one with its id if any.
   void Put(const Kind& kind, Shelf& shelf, Entry entry);
