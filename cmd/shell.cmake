@@ -5,7 +5,9 @@ set(cmd_dir ${CMAKE_CURRENT_LIST_DIR})
 qelvo_library(qelvo_cmd SOURCES
     ${cmd_dir}/action.cpp
     ${cmd_dir}/completion.cpp
+    ${cmd_dir}/auth_origin.cpp
     ${cmd_dir}/configure_command.cpp
+    ${cmd_dir}/default_region.cpp
     ${cmd_dir}/console_windows.cpp
     ${cmd_dir}/executor.cpp
     ${cmd_dir}/param.cpp
