@@ -125,7 +125,10 @@ Result<SettingsTarget> settingsTarget(const config::Settings& settings) {
   if (!settings.ExplicitFile().empty()) {
     return SettingsTarget{settings.ExplicitFile(), std::string(Extension(settings.ExplicitFile()))};
   }
-  if (!settings.FileRead().empty()) return SettingsTarget{settings.FileRead(), "yaml"};
+  // The search reads what it finds as YAML; JSON is YAML too, and a
+  // ".json" file stays JSON.
+  const std::string& found = settings.FileRead();
+  if (!found.empty()) return SettingsTarget{found, Extension(found) == "json" ? "json" : "yaml"};
   auto path = config::ConfigPath();
   if (!path.ok()) return Error::Wrap(msg::kConfigPathFailed + path.error().message(), path.error());
   return SettingsTarget{*path, "yaml"};

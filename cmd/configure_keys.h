@@ -40,9 +40,10 @@ Status RunConfigureListProfiles(const config::Settings& settings, std::ostream& 
 // otherwise; an error for an unknown key or a value the key cannot take.
 Result<json::Value> settingValue(std::string_view key, std::string_view value);
 
-// Where configure writes into a profile: the file that was read, else the
-// --config path, else ~/.qelvo-cli.yaml; and the format to write it in
-// (files found by the search are read, so written, as YAML).
+// Where configure writes into a profile: the --config path, else the file
+// the search found, else ~/.qelvo-cli.yaml; and the format to write it in
+// (files found by the search are read as YAML, so written as YAML, or as
+// JSON when named so).
 struct SettingsTarget {
   std::string path;
   std::string format;

@@ -23,5 +23,6 @@ target_compile_definitions(qelvo_cmd_embedded PRIVATE QELVO_COMMAND_TABLE="${com
 set_source_files_properties(${cmd_dir}/embedded_commands.cpp PROPERTIES OBJECT_DEPENDS ${command_table_bin})
 
 qelvo_test(cmd_test SOURCES ${cmd_dir}/param_test.cpp
+    ${cmd_dir}/auth_origin_test.cpp
     ${cmd_dir}/shell_test.cpp
   DEPS qelvo_cmd qelvo_command_table_build)
