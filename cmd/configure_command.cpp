@@ -66,6 +66,7 @@ std::unique_ptr<cli::Command> newGetCommand() {
 
 std::unique_ptr<cli::Command> newSetCommand() {
   auto command = newSubCommand(msg::kSetUse, msg::kSetShort, cli::ExactArgs(2));
+  command->SetLong(msg::kSetLong);
   // The file named with --config is made when missing, and the profile
   // when the file lacks it.
   command->SetPersistentPreRun([](cli::Command& self, const cli::Args&) {

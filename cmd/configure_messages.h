@@ -45,6 +45,12 @@ inline constexpr char kGetUse[] = "get KEY";
 inline constexpr char kGetShort[] = "显示一个配置项的值";
 inline constexpr char kSetUse[] = "set KEY VALUE";
 inline constexpr char kSetShort[] = "把一个配置项写入配置文件";
+inline constexpr char kSetLong[] =
+    "把一个配置项写入配置文件。\n"
+    "\n"
+    "KEY 可以是 access_key、secret_key、output (json/table)、log (true/false)、log_file、\n"
+    "log_format (text/json)、region、retries (非负整数)。写入正在读取的配置文件（或 --config\n"
+    "指定的文件，不存在时新建）；--profile 指定写入哪个 profile，其余内容保持原样。";
 inline constexpr char kListProfilesUse[] = "list-profiles";
 inline constexpr char kListProfilesShort[] = "列出配置文件中的 profile";
 inline constexpr char kFlagShowSecret[] = "显示 secret_key 的明文";
