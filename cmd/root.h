@@ -27,6 +27,7 @@ struct GlobalFlags {
   std::string logFile;
   std::string logFormat;
   std::string body;
+  bool version = false;  // the root's own --version
 };
 const GlobalFlags& Globals();
 

@@ -25,6 +25,13 @@ inline size_t CellWidth(std::string_view text) {
   return high < 0x80 ? text.size() : CodePointCount(text);
 }
 
+// Whether every element of list is a mapping (so also when there is none).
+inline bool IsListOfObjects(json::Document::Ref list) {
+  bool all = true;
+  list.ForEachElement([&](json::Document::Ref e) { all = all && e.is_object(); });
+  return all;
+}
+
 // The text of a value in a table cell. Numbers of a list repeat (sizes,
 // counts, flags), and each is formatted twice, to measure and to write:
 // their texts are kept in a small memo.
@@ -54,6 +61,9 @@ class TableLayout {
  public:
   // Measures list, an array of objects.
   static TableLayout Measure(json::Document::Ref list, CellFormatter& cells);
+  // The headings and the placement of list's rows without measuring any
+  // cell: every width() is then that of its heading alone.
+  static TableLayout Columns(json::Document::Ref list);
 
   const std::vector<std::string_view>& headings() const { return headings_; }
   size_t width(size_t column) const { return widths_[column]; }
@@ -76,7 +86,7 @@ class TableLayout {
     std::vector<uint32_t> columns;  // of each key
   };
 
-  void MeasureRow(json::Document::Ref object, CellFormatter& cells);
+  void MeasureRow(json::Document::Ref object, CellFormatter* cells);
   uint32_t FindShape(json::Document::Ref object);
   void AddKeys(json::Document::Ref object);
   std::vector<uint32_t> Place(json::Document::Ref object) const;
