@@ -88,54 +88,66 @@ void WriteTextRow(Document::Ref v, FieldText& fields, ChunkedOutput& out) {
 
 // --- CSV ----------------------------------------------------------------------
 
+// Bytes that make a CSV field need quotes.
+struct CSVSpecial {
+  bool special[256];
+  constexpr CSVSpecial() : special() {
+    for (unsigned char c : {',', '"', '\r', '\n'}) special[c] = true;
+  }
+};
+constexpr CSVSpecial kCSVSpecial;
+
 // A field is quoted when it holds a separator, a quote or a line break, and
 // when it is the only field of its row and empty: an empty line is no row
-// to a CSV reader.
-void AppendCSVField(std::string_view text, bool only_field, ChunkedOutput& out) {
-  bool quote = text.find_first_of(",\"\r\n") != std::string_view::npos || (only_field && text.empty());
+// to a CSV reader. The scan has no early exit, so the compiler can take
+// many bytes a step.
+void AppendCSVField(std::string_view text, bool only_field, std::string& scratch, ChunkedOutput& out) {
+  bool quote = only_field && text.empty();
+  for (char c : text) quote |= kCSVSpecial.special[static_cast<unsigned char>(c)];
   if (!quote) {
     out.Append(text);
     return;
   }
-  out.Append('"');
-  for (size_t start = 0;;) {
-    size_t q = text.find('"', start);
-    out.Append(text.substr(start, q == std::string_view::npos ? q : q + 1 - start));
-    if (q == std::string_view::npos) break;
-    out.Append('"');
-    start = q + 1;
+  scratch.clear();
+  scratch += '"';
+  for (char c : text) {
+    scratch += c;
+    if (c == '"') scratch += '"';
   }
-  out.Append('"');
+  scratch += '"';
+  out.Append(scratch);
 }
 
 void EndCSVRow(ChunkedOutput& out) { out.Append("\r\n"); }
 
 void WriteCSVTable(Document::Ref list, const TableLayout& layout, FieldText& fields, ChunkedOutput& out) {
   const auto& headings = layout.headings();
+  std::string scratch;
   for (size_t column = 0; column < headings.size(); ++column) {
     if (column > 0) out.Append(',');
-    AppendCSVField(headings[column], headings.size() == 1, out);
+    AppendCSVField(headings[column], headings.size() == 1, scratch, out);
   }
   EndCSVRow(out);
   ForEachTableRow(
       list, layout,
       [&](size_t column, Document::Ref v) {
         if (column > 0) out.Append(',');
-        AppendCSVField(fields.Of(v), headings.size() == 1, out);
+        AppendCSVField(fields.Of(v), headings.size() == 1, scratch, out);
       },
       [&] { EndCSVRow(out); });
 }
 
 void WriteCSVObject(Document::Ref object, FieldText& fields, ChunkedOutput& out) {
   size_t n = object.size();
+  std::string scratch;
   for (size_t i = 0; i < n; ++i) {
     if (i > 0) out.Append(',');
-    AppendCSVField(object.member(i).key(), n == 1, out);
+    AppendCSVField(object.member(i).key(), n == 1, scratch, out);
   }
   EndCSVRow(out);
   for (size_t i = 0; i < n; ++i) {
     if (i > 0) out.Append(',');
-    AppendCSVField(fields.Of(object.member(i)), n == 1, out);
+    AppendCSVField(fields.Of(object.member(i)), n == 1, scratch, out);
   }
   EndCSVRow(out);
 }
@@ -402,6 +414,7 @@ void WriteText(Document::Ref value, ChunkedOutput& out) {
 
 void WriteCSV(Document::Ref value, ChunkedOutput& out) {
   FieldText fields;
+  std::string scratch;
   if (value.is_array() && value.size() > 0 && IsListOfObjects(value)) {
     TableLayout layout = TableLayout::Columns(value);
     // Mappings without keys have no column to show.
@@ -412,10 +425,10 @@ void WriteCSV(Document::Ref value, ChunkedOutput& out) {
     if (value.size() > 0) WriteCSVObject(value, fields, out);
     return;
   }
-  AppendCSVField(kValueColumn, true, out);
+  AppendCSVField(kValueColumn, true, scratch, out);
   EndCSVRow(out);
   auto row = [&](Document::Ref v) {
-    AppendCSVField(fields.Of(v), true, out);
+    AppendCSVField(fields.Of(v), true, scratch, out);
     EndCSVRow(out);
   };
   if (value.is_array()) {

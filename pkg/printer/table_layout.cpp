@@ -31,7 +31,7 @@ Measured MeasureCell(std::string_view text) {
     high |= b;
     breaks |= IsBoundary(b);
   }
-  return {high < 0x80 ? text.size() : CodePointCount(text), breaks};
+  return {high < 0x80 ? text.size() : ValidUTF8Width(text), breaks};
 }
 
 uint64_t Load8(const char* p) {
