@@ -5,12 +5,14 @@
 
 #include "cmd/dry_run.h"
 #include "cmd/messages.h"
+#include "cmd/paging.h"
 #include "cmd/root.h"
 #include "cmd/telemetry_init.h"
 #include "cmd/workflow.h"
 #include "cmd/workflow_flags.h"
 #include "pkg/core/client.h"
 #include "pkg/core/hook.h"
+#include "pkg/printer/paging_hint.h"
 #include "pkg/printer/printer.h"
 #include "pkg/query/query.h"
 
@@ -47,9 +49,11 @@ Status runWithSettings(cli::Command& command, const ProductSummary& product,
   if (!answer.ok()) return answer.error();
   auto result = query::Apply(Globals().cliQuery, *answer);
   if (!result.ok()) return result.error();
+  command.ErrOrStderr() << printer::UnknownFormatWarning(settings.Output);
   printer::Printer printer(settings.Output, command.OutOrStdout());
   Status printed = result->ref ? printer.PrintValue(*result->ref) : printer.PrintValue(result->value);
   if (!printed.ok()) return Wrapped(msg::kPrintFailed, printed.error());
+  if (isPaged(action)) printer::PrintPagingHint(answer->root(), command.ErrOrStderr());
   return Status();
 }
 

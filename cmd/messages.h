@@ -43,6 +43,7 @@ inline constexpr char kErrorLine[] = "错误: %s\n";
 // Built-in commands.
 inline constexpr char kVersionShort[] = "显示 qelvo-cli 版本信息";
 inline constexpr char kVersionLong[] = "显示 qelvo-cli 的版本号。";
+inline constexpr char kFlagVersion[] = "显示版本号（同 version 命令）";
 inline constexpr char kVersionLine[] = "qelvo-cli %s\n";
 inline constexpr char kCompletionUse[] = "completion [bash|zsh|fish|powershell]";
 inline constexpr char kCompletionShort[] = "生成 shell 自动补全脚本";

@@ -59,6 +59,10 @@ Error RewriteUnknownFlag(cli::Command& command, Error err) {
 }
 
 Status RunRoot(cli::Command& root, const cli::Args& args) {
+  if (g_flags.version && args.empty()) {
+    printVersion(root.OutOrStdout());
+    return Status();
+  }
   if (args.empty()) return root.Help();
   return UnknownCommand(args[0], root, "");
 }
@@ -84,6 +88,8 @@ std::unique_ptr<cli::Command> NewRootCommand() {
   root->AddCommand(newConfigureCommand());
   UseUTF8Console();
   RegisterGlobalFlags(*root);
+  // Hidden: the root's help stays as it was; the manual names the flag.
+  root->Flags().Bool("version", 0, false, msg::kFlagVersion, &g_flags.version)->SetHidden(true);
   root->SetFlagErrorFunc(RewriteUnknownFlag);
   root->SetFlagValueCompletion("profile", [](cli::Command&, const cli::Args&, std::string_view partial) {
     return completeProfileNames(partial);

@@ -29,6 +29,7 @@ struct GlobalFlags {
   std::string body;
   std::string profile;
   std::string region;
+  bool version = false;  // the root's own --version
 };
 const GlobalFlags& Globals();
 

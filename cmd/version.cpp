@@ -13,10 +13,12 @@ std::unique_ptr<cli::Command> newVersionCommand() {
   command->SetShort(msg::kVersionShort);
   command->SetLong(msg::kVersionLong);
   command->SetRun([](cli::Command& self, const cli::Args&) {
-    self.OutOrStdout() << Fill(msg::kVersionLine, {kVersion});
+    printVersion(self.OutOrStdout());
     return Status();  // the write's outcome is not a failure of the command
   });
   return command;
 }
+
+void printVersion(std::ostream& out) { out << Fill(msg::kVersionLine, {kVersion}); }
 
 }  // namespace qelvo::cmd

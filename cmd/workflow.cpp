@@ -61,6 +61,7 @@ Status Print(cli::Command& command, const config::Config& settings, const Querie
     if (!result.ok()) return queryError(result.error());
     value = std::move(*result);
   }
+  command.ErrOrStderr() << printer::UnknownFormatWarning(settings.Output);
   printer::Printer printer(settings.Output, command.OutOrStdout());
   if (Status st = printer.PrintValue(value); !st.ok()) {
     return Error::Wrap(msg::kPrintFailed + st.error().message(), st.error());

@@ -553,13 +553,17 @@ TEST_F(OutputTest, TableForm) {
   EXPECT_EQ(r.out, expected);
 }
 
-TEST_F(OutputTest, EveryFormatButExactlyJsonPrintsATable) {
+// An unknown format still prints the table, and now says so on the error
+// stream.
+TEST_F(OutputTest, AnUnknownFormatPrintsATableAndWarns) {
   ProcessResult table = Call(With(kVaultArgs, {"-o", "table"}));
-  for (const std::string format : {"yaml", "JSON", "Table"}) {
+  EXPECT_EQ(table.err, "");
+  for (const std::string format : {"yaml2", "JSON", "Table"}) {
     SCOPED_TRACE(format);
     ProcessResult r = Call(With(kVaultArgs, {"--output", format}));
     EXPECT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, "[WARN] 未知输出格式 \"" + format +
+                         "\"，按 table 输出；可用: json, table, text, csv, yaml, jsonl\n");
     EXPECT_EQ(r.out, table.out);
   }
 }

@@ -3,13 +3,11 @@
 // written in a second, so neither the text nor the cells are ever held
 // whole. Output is byte for byte that of the Value printer, which remains
 // the path for everything but large lists.
-#include <algorithm>
-#include <cstring>
-#include <functional>
-#include <memory>
 #include <string>
 
 #include "pkg/json/json.h"
+#include "pkg/printer/chunked_output.h"
+#include "pkg/printer/formats.h"
 #include "pkg/printer/messages.h"
 #include "pkg/printer/printer.h"
 #include "pkg/printer/table_layout.h"
@@ -19,65 +17,12 @@ namespace {
 
 using json::Document;
 
-constexpr size_t kChunk = 1 << 20;
 constexpr size_t kPadding = 2;  // as the aligner's
-
-// Output gathered in a buffer of its own and written a chunk at a time;
-// cells are copied in without the bookkeeping of a growing string.
-class ChunkedOutput {
- public:
-  explicit ChunkedOutput(std::function<Status(std::string_view)> write)
-      : write_(std::move(write)), buffer_(new char[kChunk]) {}
-
-  void Append(std::string_view text) {
-    if (text.size() > kChunk - used_) Send();
-    if (text.size() > kChunk) {
-      Write(text);
-      return;
-    }
-    std::memcpy(buffer_.get() + used_, text.data(), text.size());
-    used_ += text.size();
-  }
-  void Pad(size_t n) {
-    while (n > 0) {
-      if (used_ == kChunk) Send();
-      size_t step = std::min(n, kChunk - used_);
-      std::memset(buffer_.get() + used_, ' ', step);
-      used_ += step;
-      n -= step;
-    }
-  }
-  // Writes what is left; the first failed write, if any.
-  Status Finish() {
-    Send();
-    return status_;
-  }
-
- private:
-  void Send() {
-    Write(std::string_view(buffer_.get(), used_));
-    used_ = 0;
-  }
-  // After a failed write the rest is dropped: the first failure is reported.
-  void Write(std::string_view text) {
-    if (status_.ok() && !text.empty()) status_ = write_(text);
-  }
-
-  std::function<Status(std::string_view)> write_;
-  std::unique_ptr<char[]> buffer_;
-  size_t used_ = 0;
-  Status status_ = Status::Ok();
-};
-
-bool AllObjects(Document::Ref list) {
-  bool all = true;
-  list.ForEachElement([&](Document::Ref e) { all = all && e.is_object(); });
-  return all;
-}
 
 }  // namespace
 
 Status Printer::PrintValue(Document::Ref value) {
+  if (FindFormatWriter(Format) != nullptr) return printFormatted(value);
   // Escaping for a terminal works on whole lines of text; a terminal is read
   // by a person, so the slower path that builds them costs nothing that matters.
   if (terminal_) return PrintValue(value.ToValue());
@@ -90,7 +35,7 @@ Status Printer::PrintValue(Document::Ref value) {
     if (!written.ok() || !*out_) return Error(std::string(messages::kJSONFailed) + messages::kWriteFailed);
     return Status::Ok();
   }
-  if (value.is_array() && value.size() > 0 && AllObjects(value)) {
+  if (value.is_array() && value.size() > 0 && IsListOfObjects(value)) {
     bool done = false;
     Status printed = printDocumentMapSlice(value, &done);
     if (done) return printed;

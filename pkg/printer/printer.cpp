@@ -1,8 +1,11 @@
 #include "pkg/printer/printer.h"
 
+#include <algorithm>
 #include <set>
 
+#include "pkg/base/strings.h"
 #include "pkg/json/json.h"
+#include "pkg/printer/formats.h"
 #include "pkg/printer/messages.h"
 #include "pkg/printer/tabwriter.h"
 
@@ -20,11 +23,64 @@ std::string JoinTabs(const std::vector<std::string>& cells) {
   return line;
 }
 
+// On a terminal every control character a server sent is escaped, but a
+// CSV row still ends in CRLF.
+std::string EscapeForTerminal(std::string_view text, bool crlf) {
+  if (!crlf) return EscapeControls(text);
+  std::string escaped;
+  for (size_t start = 0; start < text.size();) {
+    size_t end = text.find("\r\n", start);
+    escaped += EscapeControls(text.substr(start, end == std::string_view::npos ? end : end - start));
+    if (end == std::string_view::npos) break;
+    escaped += "\r\n";
+    start = end + 2;
+  }
+  return escaped;
+}
+
 }  // namespace
+
+bool IsKnownFormat(std::string_view name) {
+  return std::find(kFormatNames.begin(), kFormatNames.end(), name) != kFormatNames.end();
+}
+
+std::string UnknownFormatWarning(std::string_view name) {
+  if (IsKnownFormat(name)) return {};
+  std::string known;
+  for (std::string_view format : kFormatNames) {
+    if (!known.empty()) known += ", ";
+    known += format;
+  }
+  return Fill(messages::kUnknownFormat, {Quote(name), known});
+}
 
 Status Printer::PrintValue(const json::Value& value) {
   if (Format == kJSONFormat) return PrintJSON(value);
+  if (FindFormatWriter(Format) != nullptr) {
+    json::Document document = json::Document::FromValue(value);
+    return printFormatted(document.root());
+  }
   return printValueAsTable(value);
+}
+
+Status Printer::printFormatted(json::Document::Ref value) {
+  FormatWriter writer = FindFormatWriter(Format);
+  if (terminal_) {
+    std::string text;
+    ChunkedOutput gathered([&](std::string_view chunk) {
+      text.append(chunk);
+      return Status::Ok();
+    });
+    writer(value, gathered);
+    if (Status st = gathered.Finish(); !st.ok()) return st;
+    return write(EscapeForTerminal(text, Format == "csv"));
+  }
+  ChunkedOutput out([&](std::string_view chunk) { return write(chunk); });
+  writer(value, out);
+  Status written = out.Finish();
+  out_->flush();
+  if (!written.ok() || !*out_) return Error(messages::kWriteFailed);
+  return Status::Ok();
 }
 
 Status Printer::PrintJSON(const json::Value& value) {

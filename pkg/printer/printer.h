@@ -1,9 +1,11 @@
-// Prints a query result on an output stream, as indented JSON or as an
-// aligned text table.
+// Prints a query result on an output stream, as indented JSON, as an
+// aligned text table, or in one of the formats for scripts (formats.h).
 #pragma once
 
+#include <array>
 #include <iostream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -14,10 +16,18 @@
 
 namespace qelvo::printer {
 
+// Every output format, by the exact name that selects it.
+inline constexpr std::array<std::string_view, 6> kFormatNames = {"json", "table", "text", "csv", "yaml", "jsonl"};
+
+bool IsKnownFormat(std::string_view name);
+// The line, with its line break, that an unknown format draws on the error
+// stream (it still prints a table); empty for a known one.
+std::string UnknownFormatWarning(std::string_view name);
+
 class Printer {
  public:
-  // format is the output setting as given: exactly "json" prints JSON, any
-  // other text (empty, "JSON", "table", "yaml") a table.
+  // format is the output setting as given: one of kFormatNames selects
+  // that format; any other text (empty, "JSON", "Table", "yaml2") a table.
   explicit Printer(std::string format, std::ostream& out = std::cout)
       : Format(std::move(format)), out_(&out), terminal_(IsTerminal(out)) {}
 
@@ -48,6 +58,8 @@ class Printer {
   // Headings are the union of the keys; a missing key shows as "<nil>".
   Status printMapSliceAsTable(const std::vector<const json::Object*>& objects);
   Status printEmpty();
+  // value in the format named by Format other than json and table.
+  Status printFormatted(json::Document::Ref value);
   // A table of a document's list of mappings: widths measured in a first
   // pass over the rows, lines written in a second; false in *done when a
   // cell would break the columns (a tab or line break in it).

@@ -34,7 +34,7 @@ class FailingBuffer : public std::streambuf {
 TEST(PrinterTest, OnlyLowerCaseJsonSelectsJson) {
   json::Value v = Parse(R"({"a": 1})");
   EXPECT_EQ(Print("json", v), "{\n  \"a\": 1\n}\n");
-  for (std::string format : {"", "JSON", "Json", "json ", "table", "Table", "yaml"}) {
+  for (std::string format : {"", "JSON", "Json", "json ", "table", "Table", "yaml2"}) {
     EXPECT_EQ(Print(format, v), "a\n-\n1\n") << Quote(format);
   }
 }

@@ -31,7 +31,7 @@ Measured MeasureCell(std::string_view text) {
     high |= b;
     breaks |= IsBoundary(b);
   }
-  return {high < 0x80 ? text.size() : CodePointCount(text), breaks};
+  return {high < 0x80 ? text.size() : ValidUTF8Width(text), breaks};
 }
 
 uint64_t Load8(const char* p) {
@@ -89,11 +89,18 @@ std::string_view CellFormatter::NumberText(double d) {
 TableLayout TableLayout::Measure(Document::Ref list, CellFormatter& cells) {
   TableLayout layout;
   layout.row_shapes_.reserve(list.size());
-  list.ForEachElement([&](Document::Ref object) { layout.MeasureRow(object, cells); });
+  list.ForEachElement([&](Document::Ref object) { layout.MeasureRow(object, &cells); });
   return layout;
 }
 
-void TableLayout::MeasureRow(Document::Ref object, CellFormatter& cells) {
+TableLayout TableLayout::Columns(Document::Ref list) {
+  TableLayout layout;
+  layout.row_shapes_.reserve(list.size());
+  list.ForEachElement([&](Document::Ref object) { layout.MeasureRow(object, nullptr); });
+  return layout;
+}
+
+void TableLayout::MeasureRow(Document::Ref object, CellFormatter* cells) {
   uint32_t shape = FindShape(object);
   if (shape == kNoShape) AddKeys(object);
   if (shape == kNoShape && shapes_.size() < kMaxShapes) {
@@ -103,7 +110,8 @@ void TableLayout::MeasureRow(Document::Ref object, CellFormatter& cells) {
   }
   row_shapes_.push_back(shape);
   if (shape != kNoShape) last_shape_ = shape;
-  ForEachCell(row_shapes_.size() - 1, object, [&](size_t column, Document::Ref v) { Widen(column, cells.Text(v)); });
+  if (cells == nullptr) return;
+  ForEachCell(row_shapes_.size() - 1, object, [&](size_t column, Document::Ref v) { Widen(column, cells->Text(v)); });
 }
 
 // The last row's shape is tried first: rows of one shape tend to follow

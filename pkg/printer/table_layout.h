@@ -11,10 +11,19 @@
 #include <string_view>
 #include <vector>
 
-#include "pkg/base/strings.h"
 #include "pkg/json/document.h"
 
 namespace qelvo::printer {
+
+// The code points of valid UTF-8: the bytes that do not continue a
+// sequence. A document's texts are valid UTF-8 (the decoder repairs them,
+// the encoder writes it), so this is what CodePointCount says of them, at a
+// fraction of its cost on CJK text.
+inline size_t ValidUTF8Width(std::string_view text) {
+  size_t width = 0;
+  for (char c : text) width += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return width;
+}
 
 // The width of a cell as the aligner counts it: code points. The loop runs
 // over every byte without an early exit, which lets the compiler take many
@@ -22,7 +31,14 @@ namespace qelvo::printer {
 inline size_t CellWidth(std::string_view text) {
   unsigned char high = 0;
   for (char c : text) high |= static_cast<unsigned char>(c);
-  return high < 0x80 ? text.size() : CodePointCount(text);
+  return high < 0x80 ? text.size() : ValidUTF8Width(text);
+}
+
+// Whether every element of list is a mapping (so also when there is none).
+inline bool IsListOfObjects(json::Document::Ref list) {
+  bool all = true;
+  list.ForEachElement([&](json::Document::Ref e) { all = all && e.is_object(); });
+  return all;
 }
 
 // The text of a value in a table cell. Numbers of a list repeat (sizes,
@@ -54,6 +70,9 @@ class TableLayout {
  public:
   // Measures list, an array of objects.
   static TableLayout Measure(json::Document::Ref list, CellFormatter& cells);
+  // The headings and the placement of list's rows without measuring any
+  // cell: every width() is then that of its heading alone.
+  static TableLayout Columns(json::Document::Ref list);
 
   const std::vector<std::string_view>& headings() const { return headings_; }
   size_t width(size_t column) const { return widths_[column]; }
@@ -76,7 +95,7 @@ class TableLayout {
     std::vector<uint32_t> columns;  // of each key
   };
 
-  void MeasureRow(json::Document::Ref object, CellFormatter& cells);
+  void MeasureRow(json::Document::Ref object, CellFormatter* cells);
   uint32_t FindShape(json::Document::Ref object);
   void AddKeys(json::Document::Ref object);
   std::vector<uint32_t> Place(json::Document::Ref object) const;

@@ -1,0 +1,67 @@
+// Output gathered in a buffer of its own and written a chunk at a time, so
+// a large answer is never held as one text; cells are copied in without the
+// bookkeeping of a growing string.
+#pragma once
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string_view>
+
+#include "pkg/base/error.h"
+
+namespace qelvo::printer {
+
+class ChunkedOutput {
+ public:
+  static constexpr size_t kChunk = 1 << 20;
+
+  explicit ChunkedOutput(std::function<Status(std::string_view)> write)
+      : write_(std::move(write)), buffer_(new char[kChunk]) {}
+
+  void Append(std::string_view text) {
+    if (text.size() > kChunk - used_) Send();
+    if (text.size() > kChunk) {
+      Write(text);
+      return;
+    }
+    std::memcpy(buffer_.get() + used_, text.data(), text.size());
+    used_ += text.size();
+  }
+  void Append(char c) {
+    if (used_ == kChunk) Send();
+    buffer_[used_++] = c;
+  }
+  void Pad(size_t n) {
+    while (n > 0) {
+      if (used_ == kChunk) Send();
+      size_t step = std::min(n, kChunk - used_);
+      std::memset(buffer_.get() + used_, ' ', step);
+      used_ += step;
+      n -= step;
+    }
+  }
+  // Writes what is left; the first failed write, if any.
+  Status Finish() {
+    Send();
+    return status_;
+  }
+
+ private:
+  void Send() {
+    Write(std::string_view(buffer_.get(), used_));
+    used_ = 0;
+  }
+  // After a failed write the rest is dropped: the first failure is reported.
+  void Write(std::string_view text) {
+    if (status_.ok() && !text.empty()) status_ = write_(text);
+  }
+
+  std::function<Status(std::string_view)> write_;
+  std::unique_ptr<char[]> buffer_;
+  size_t used_ = 0;
+  Status status_ = Status::Ok();
+};
+
+}  // namespace qelvo::printer
