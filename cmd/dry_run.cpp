@@ -10,26 +10,12 @@ namespace {
 constexpr std::string_view kSignatureHeader = "Gwx-Authorization";
 constexpr std::string_view kRedacted = "<redacted>";
 
-class CaptureTransport final : public core::Transport {
- public:
-  Result<core::HttpResponse> RoundTrip(const core::HttpRequest& request, core::Duration) override {
-    caught = request;
-    return Error(msg::kDryRunNotSent);
-  }
-  std::optional<core::HttpRequest> caught;
-};
-
-std::shared_ptr<CaptureTransport> g_capture;
-
 }  // namespace
 
-std::shared_ptr<core::Transport> callTransport() { return g_capture; }
-
-DryRunCapture::DryRunCapture() { g_capture = std::make_shared<CaptureTransport>(); }
-
-DryRunCapture::~DryRunCapture() { g_capture.reset(); }
-
-const std::optional<core::HttpRequest>& DryRunCapture::request() const { return g_capture->caught; }
+Result<core::HttpResponse> CaptureTransport::RoundTrip(const core::HttpRequest& request, core::Duration) {
+  caught_ = request;
+  return Error(msg::kDryRunNotSent);
+}
 
 std::string shellQuote(std::string_view text) {
   std::string quoted = "'";

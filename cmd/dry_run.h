@@ -13,21 +13,18 @@
 
 namespace qelvo::cmd {
 
-// The transport for this run's calls: none (the client makes its own)
-// unless a DryRunCapture is alive.
-std::shared_ptr<core::Transport> callTransport();
-
-// While it lives, calls are caught instead of sent: nothing reaches the
-// network, and each call fails once the request is caught.
-class DryRunCapture {
+// A transport that catches requests instead of sending them: handed to a
+// call, nothing reaches the network, and the call fails once its request
+// is caught.
+class CaptureTransport final : public core::Transport {
  public:
-  DryRunCapture();
-  ~DryRunCapture();
-  DryRunCapture(const DryRunCapture&) = delete;
-  DryRunCapture& operator=(const DryRunCapture&) = delete;
+  Result<core::HttpResponse> RoundTrip(const core::HttpRequest& request, core::Duration) override;
 
   // The last request that would have been sent.
-  const std::optional<core::HttpRequest>& request() const;
+  const std::optional<core::HttpRequest>& request() const { return caught_; }
+
+ private:
+  std::optional<core::HttpRequest> caught_;
 };
 
 // "curl -X METHOD 'URL' -H 'Name: value' ... [--data-raw 'BODY'] [--cacert

@@ -76,22 +76,16 @@ TEST(CurlCommandLineTest, NoBodyNoDataAndAnOddMethodQuoted) {
   EXPECT_EQ(curlCommandLine(r, false, ""), "curl -X GET 'https://x/y' --data-raw ''");
 }
 
-TEST(DryRunCaptureTest, CatchesTheRequestOnlyWhileItLives) {
-  EXPECT_EQ(callTransport(), nullptr);
-  {
-    DryRunCapture capture;
-    auto transport = callTransport();
-    ASSERT_NE(transport, nullptr);
-    EXPECT_FALSE(capture.request().has_value());
-    core::HttpRequest r;
-    r.Method = "GET";
-    r.Url = "https://nowhere.invalid/";
-    auto answer = transport->RoundTrip(r, core::Duration(0));
-    EXPECT_FALSE(answer.ok()) << "nothing answers a dry run";
-    ASSERT_TRUE(capture.request().has_value());
-    EXPECT_EQ(capture.request()->Url, r.Url);
-  }
-  EXPECT_EQ(callTransport(), nullptr);
+TEST(CaptureTransportTest, CatchesTheRequestAndSendsNothing) {
+  CaptureTransport capture;
+  EXPECT_FALSE(capture.request().has_value());
+  core::HttpRequest r;
+  r.Method = "GET";
+  r.Url = "https://nowhere.invalid/";
+  auto answer = capture.RoundTrip(r, core::Duration(0));
+  EXPECT_FALSE(answer.ok()) << "nothing answers a dry run";
+  ASSERT_TRUE(capture.request().has_value());
+  EXPECT_EQ(capture.request()->Url, r.Url);
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <chrono>
 #include <set>
 
-#include "cmd/dry_run.h"
 #include "cmd/messages.h"
 #include "cmd/root.h"
 #include "cmd/telemetry_init.h"
@@ -45,15 +44,20 @@ Status runWithSettings(cli::Command& command, const ProductSummary& product,
   auto answer = executeWithCore(action.Method, action.Path, product.Code, action.Name, settings,
                                 *params, doc, action.Endpoint, CurrentRecorder());
   if (!answer.ok()) return answer.error();
-  auto result = query::Apply(Globals().cliQuery, *answer);
+  return queryAndPrint(command, settings, Globals().cliQuery, *answer);
+}
+
+}  // namespace
+
+Status queryAndPrint(cli::Command& command, const config::Config& settings, std::string_view query,
+                     const json::Document& answer) {
+  auto result = query::Apply(query, answer);
   if (!result.ok()) return result.error();
   printer::Printer printer(settings.Output, command.OutOrStdout());
   Status printed = result->ref ? printer.PrintValue(*result->ref) : printer.PrintValue(result->value);
   if (!printed.ok()) return Wrapped(msg::kPrintFailed, printed.error());
   return Status();
 }
-
-}  // namespace
 
 Status runAction(cli::Command& command, const ProductSummary& product, const ActionSummary& action) {
   auto start = std::chrono::steady_clock::now();
@@ -72,11 +76,12 @@ Result<json::Document> executeWithCore(std::string_view method, std::string_view
                                      std::string_view product, std::string_view action,
                                      const config::Config& settings, const ParamMap& params,
                                      const ActionSummary* doc, std::string_view endpoint,
-                                     std::shared_ptr<core::Recorder> recorder) {
+                                     std::shared_ptr<core::Recorder> recorder,
+                                     std::shared_ptr<core::Transport> transport, const core::Context& ctx) {
   auto log_hook = core::NewHTTPLogHook(std::move(recorder), std::string(product), std::string(action));
   core::Config options;
   options.Hooks = {std::make_shared<core::MetricHttpHook>(kVersion), log_hook};
-  options.Transport = callTransport();  // none, unless a dry run catches the request
+  options.Transport = std::move(transport);
   core::Client client = core::New(options);
   // A new client's registry is empty, so this cannot fail today; if it ever
   // does, the call would go to the wrong URL, so stop here instead.
@@ -104,7 +109,7 @@ Result<json::Document> executeWithCore(std::string_view method, std::string_view
     if (query_names.count(name) != 0 && !value.is_null()) request->AddParam(name, value);
   }
 
-  auto response = client.RequestToEndpoint(core::Context::Background(), *request);
+  auto response = client.RequestToEndpoint(ctx, *request);
   if (!response.ok()) return Wrapped(msg::kRequestFailed, response.error());
   auto answer = response->TakeDocument();
   if (!answer.ok()) return Wrapped(msg::kParseFailed, answer.error());

@@ -50,11 +50,24 @@ const json::Array* Results(const json::Object& answer) {
   return results != nullptr && results->is_array() ? &results->as_array() : nullptr;
 }
 
-bool LastPage(const json::Object& answer, int64_t page) {
+// A number of the answer's returnObj, when it is one.
+std::optional<double> ReturnNumber(const json::Object& answer, std::string_view name) {
   auto ret = answer.find("returnObj");
-  if (ret == answer.end()) return false;
-  const json::Value* total = ret->second.find("totalPage");
-  return total != nullptr && total->is_number() && static_cast<double>(page) >= total->as_number();
+  if (ret == answer.end()) return std::nullopt;
+  const json::Value* value = ret->second.find(name);
+  if (value == nullptr || !value->is_number()) return std::nullopt;
+  return value->as_number();
+}
+
+// Where the answer counts its pages, their count decides; otherwise an
+// empty page, or one shorter than the size the server used (it may cap the
+// size asked for, and says so in returnObj.pageSize when it does).
+bool LastPage(const json::Object& answer, int64_t page, size_t count, int64_t asked) {
+  if (count == 0) return true;
+  if (auto total = ReturnNumber(answer, "totalPage")) return static_cast<double>(page) >= *total;
+  auto used = ReturnNumber(answer, "pageSize");
+  double size = used && *used > 0 ? *used : static_cast<double>(asked);
+  return static_cast<double>(count) < size;
 }
 
 json::Object Merge(json::Object first, json::Array items) {
@@ -88,12 +101,15 @@ Result<ParamMap> firstPageParams(const ActionSummary& action, ParamMap params) {
 
 Result<json::Object> fetchAllPages(const ActionSummary& action, const ParamMap& params,
                                    std::optional<int64_t> maxItems, const PageCall& call,
-                                   StatusLine& status) {
+                                   printer::StatusLine& status) {
   auto pageParams = firstPageParams(action, params);
   if (!pageParams.ok()) return pageParams.error();
   int64_t page = IntegerParam(*pageParams, kPageNoParam, 1).value();
   int64_t size = IntegerParam(*pageParams, kPageSizeParam, kDefaultPageSize).value();
+  const int64_t firstPage = page;
   std::optional<json::Object> first;
+  std::optional<double> totalCount;
+  bool capped = false;
   json::Array items;
   json::Array previous;
   for (;; ++page) {
@@ -116,13 +132,19 @@ Result<json::Object> fetchAllPages(const ActionSummary& action, const ParamMap& 
       items.push_back((*results)[i]);
     }
     status.Show(Fill(msg::kPageProgress, {std::to_string(page), std::to_string(items.size())}));
-    bool last = count == 0 || static_cast<int64_t>(count) < size || LastPage(*answer, page) ||
-                (maxItems && static_cast<int64_t>(items.size()) >= *maxItems);
+    totalCount = ReturnNumber(*answer, "totalCount");
+    capped = maxItems && static_cast<int64_t>(items.size()) >= *maxItems;
+    bool last = capped || LastPage(*answer, page, count, size);
     if (!last) previous = *results;  // before the answer moves away
     if (!first) first = std::move(*answer);
     if (last) break;
   }
   status.Clear();
+  // Only a walk from the first page can be held to the whole count.
+  if (!capped && firstPage == 1 && totalCount && static_cast<double>(items.size()) < *totalCount) {
+    return Error(Fill(msg::kPagesShort, {std::to_string(page), std::to_string(items.size()),
+                                         json::DefaultText(json::Value(*totalCount))}));
+  }
   return Merge(std::move(*first), std::move(items));
 }
 

@@ -9,7 +9,7 @@
 
 #include "cmd/command_table.h"
 #include "cmd/param.h"
-#include "cmd/status_line.h"
+#include "pkg/printer/status_line.h"
 #include "pkg/base/error.h"
 #include "pkg/json/value.h"
 
@@ -30,14 +30,17 @@ bool isPaged(const ActionSummary& action);
 // them, else 1 and kDefaultPageSize.
 Result<ParamMap> firstPageParams(const ActionSummary& action, ParamMap params);
 
-// Fetches pages from the first until one holds fewer items than its size,
-// returnObj.totalPage is reached, a page holds no items, or maxItems items
-// were gathered. The answer is the first page's, with returnObj.results
+// Fetches pages from the first until returnObj.totalPage is reached (where
+// the answer gives it), a page holds no items or, without a page count,
+// fewer items than the size the server used (returnObj.pageSize when
+// reported, else the size asked), or maxItems items were gathered. Gathered
+// from page 1 without reaching maxItems, fewer items than the last page's
+// returnObj.totalCount fail the whole. The answer is the first page's, with returnObj.results
 // holding every page's items in order (the first maxItems) and
 // returnObj.currentCount their number. A failing page fails the whole with
 // "第 N 页: <the call's error>". status shows the count as it grows.
 Result<json::Object> fetchAllPages(const ActionSummary& action, const ParamMap& params,
                                    std::optional<int64_t> maxItems, const PageCall& call,
-                                   StatusLine& status);
+                                   printer::StatusLine& status);
 
 }  // namespace qelvo::cmd

@@ -37,14 +37,16 @@ class FakeList {
     int64_t page = Number(params.at("pageNo")), size = Number(params.at("pageSize"));
     if (failPage && page == *failPage) return Error("API 请求失败: status(503) body: busy");
     if (ignoresPageNo) page = 1;
+    if (cap > 0) size = std::min(size, cap);
     json::Array results;
     for (int64_t i = (page - 1) * size + 1; i <= std::min<int64_t>(page * size, total_); ++i) {
       json::Object item;
       item["id"] = json::Value(ItemId(i));
       results.emplace_back(std::move(item));
     }
-    json::Object ret{{"currentCount", static_cast<int64_t>(results.size())}, {"totalCount", total_},
-                     {"results", std::move(results)}};
+    json::Object ret{{"currentCount", static_cast<int64_t>(results.size())},
+                     {"totalCount", claimedTotal ? *claimedTotal : total_}, {"results", std::move(results)}};
+    if (reportPageSize) ret["pageSize"] = size;
     if (reportTotalPage_) ret["totalPage"] = static_cast<double>((total_ + size - 1) / size);
     return json::Object{{"statusCode", 800}, {"requestId", "r-" + std::to_string(page)},
                         {"returnObj", std::move(ret)}};
@@ -57,6 +59,9 @@ class FakeList {
   std::vector<ParamMap> requests;
   std::optional<int64_t> failPage;
   bool ignoresPageNo = false;
+  int64_t cap = 0;  // the largest page the server answers; 0: none
+  bool reportPageSize = false;
+  std::optional<int64_t> claimedTotal;  // a totalCount other than the truth
 
  private:
   int64_t total_;
@@ -85,7 +90,7 @@ TEST(PagingTest, APagedActionHasPageNoAndPageSize) {
 
 TEST(PagingTest, MergesEveryPageIntoTheFirstAnswer) {
   std::ostringstream err;
-  StatusLine silent(err, false);
+  printer::StatusLine silent(err, false);
   struct Case {
     const char* name;
     int total;
@@ -121,9 +126,51 @@ TEST(PagingTest, MergesEveryPageIntoTheFirstAnswer) {
   EXPECT_EQ(err.str(), "") << "no progress line off a terminal";
 }
 
+// A server that caps the size asked for must not cut the list short: the
+// page count or the size it reports decides, and a count of items it claims
+// but never gave is an error.
+TEST(PagingTest, StopsOnlyWhereTheServerSaysTheListEnds) {
+  std::ostringstream err;
+  printer::StatusLine silent(err, false);
+  struct Case {
+    const char* name;
+    int total;
+    int64_t cap;
+    bool totalPage, pageSize;
+    std::optional<int64_t> claimed;
+    size_t requests;
+    std::string error;  // empty: every item gathered
+  } cases[] = {
+      {"capped, page count given", 60, 50, true, false, {}, 2, ""},
+      {"capped, size reported", 60, 50, false, true, {}, 2, ""},
+      {"capped, size reported, exact end", 100, 50, false, true, {}, 3, ""},
+      {"capped, nothing reported", 60, 50, false, false, {}, 1,
+       "第 1 页后共获取 50 条，少于 returnObj.totalCount 所说的 60 条"},
+      {"count claims more than given", 25, 0, false, false, 30, 1,
+       "第 1 页后共获取 25 条，少于 returnObj.totalCount 所说的 30 条"},
+      {"count claims fewer", 25, 0, false, false, 20, 1, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeList list(c.total, c.totalPage);
+    list.cap = c.cap;
+    list.reportPageSize = c.pageSize;
+    list.claimedTotal = c.claimed;
+    auto merged = fetchAllPages(ListAction(true), {{"pageSize", "100"}}, {}, std::ref(list), silent);
+    EXPECT_EQ(list.requests.size(), c.requests);
+    if (!c.error.empty()) {
+      ASSERT_FALSE(merged.ok());
+      EXPECT_EQ(merged.error().message(), c.error);
+      continue;
+    }
+    ASSERT_TRUE(merged.ok()) << merged.error().message();
+    EXPECT_EQ(Ids(*merged), Range(1, c.total));
+  }
+}
+
 TEST(PagingTest, PageParametersKeepTheirKind) {
   std::ostringstream err;
-  StatusLine silent(err, false);
+  printer::StatusLine silent(err, false);
   FakeList query(15), body(15);
   ASSERT_TRUE(fetchAllPages(ListAction(true), {{"pageSize", "10"}}, {}, std::ref(query), silent).ok());
   ASSERT_TRUE(fetchAllPages(ListAction(false), {{"pageSize", 10}}, {}, std::ref(body), silent).ok());
@@ -145,7 +192,7 @@ TEST(PagingTest, PageParametersKeepTheirKind) {
 
 TEST(PagingTest, AFailingPageFailsTheWholeWithItsNumber) {
   std::ostringstream err;
-  StatusLine terminal(err, true);
+  printer::StatusLine terminal(err, true);
   FakeList list(45);
   list.failPage = 3;
   auto merged = fetchAllPages(ListAction(true), {{"pageSize", "10"}}, {}, std::ref(list), terminal);
@@ -159,7 +206,7 @@ TEST(PagingTest, AFailingPageFailsTheWholeWithItsNumber) {
 
 TEST(PagingTest, AServerIgnoringPageNoStopsTheCommand) {
   std::ostringstream err;
-  StatusLine silent(err, false);
+  printer::StatusLine silent(err, false);
   FakeList list(100);
   list.ignoresPageNo = true;
   auto merged = fetchAllPages(ListAction(true), {{"pageSize", "10"}}, {}, std::ref(list), silent);

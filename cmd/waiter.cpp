@@ -29,6 +29,44 @@ std::string Shown(const json::Value& value) {
   return text.ok() ? *text : json::DefaultText(value);
 }
 
+// How one answer left the wait: finished (met, failed) or going on, with
+// the value the status line shows.
+struct Verdict {
+  bool met = false;
+  bool failed = false;
+  std::string shown;
+};
+
+Result<Verdict> ByExpressions(const WaitConditions& conditions, const json::Object& answer) {
+  if (conditions.fail != nullptr) {
+    auto failed = Evaluate(*conditions.fail, answer);
+    if (!failed.ok()) return failed.error();
+    if (query::IsTruthy(*failed)) return Verdict{false, true, ""};
+  }
+  auto met = Evaluate(*conditions.until, answer);
+  if (!met.ok()) return met.error();
+  return Verdict{query::IsTruthy(*met), false, Shown(*met)};
+}
+
+// The resource rule: settled, or for a deletion gone ("deleted").
+Verdict ByStatus(const WaitConditions& conditions, const json::Object& answer) {
+  json::Value status;
+  if (auto ret = answer.find("returnObj"); ret != answer.end()) {
+    if (const json::Value* found = ret->second.find("status")) status = *found;
+  }
+  if (!status.is_string()) return Verdict{false, false, Shown(status)};
+  const std::string& text = status.as_string();
+  bool met = conditions.goneIsDone ? text == "deleted" : isSettled(text);
+  return Verdict{met, false, Shown(status)};
+}
+
+// A 404 is a final answer, so its status sits inside the final mark.
+bool NotFound(const Error& err) {
+  const auto* final = err.As<core::FinalError>();
+  const auto* status = final != nullptr ? final->marked.As<core::RetryError>() : err.As<core::RetryError>();
+  return status != nullptr && status->Status == 404;
+}
+
 }  // namespace
 
 WaitRuntime SystemWaitRuntime() {
@@ -56,38 +94,48 @@ bool isRetryableCallError(const Error& err) {
   return false;
 }
 
+bool isSettled(std::string_view status) {
+  if (status == "pending") return false;
+  return status == "running" || !status.ends_with("ing");
+}
+
+TimePoint deadlineAfter(TimePoint start, Nanoseconds timeout) {
+  if (timeout > TimePoint::max() - start) return TimePoint::max();
+  return start + timeout;
+}
+
 Error queryError(const Error& cause) {
   return Error::Wrap(std::string(query::messages::kApplyFailed) + cause.message(), cause);
 }
 
 Result<WaitEnd> waitFor(const WaitConditions& conditions, const AnswerCall& call,
-                        const WaitRuntime& runtime, StatusLine& status) {
+                        const WaitRuntime& runtime, printer::StatusLine& status) {
   const auto start = runtime.now();
+  const TimePoint deadline = deadlineAfter(start, conditions.timeout);
   Nanoseconds pause = conditions.interval;
   for (int calls = 1;; ++calls) {
-    auto answer = call();
+    auto answer = call(deadline);
+    std::string shown;
     if (!answer.ok()) {
-      if (!isRetryableCallError(answer.error())) return answer.error();
-      status.Show(Fill(msg::kWaitStatus, {FormatSeconds(runtime.now() - start), std::to_string(calls),
-                                          answer.error().message()}));
+      if (conditions.goneIsDone && NotFound(answer.error())) return WaitEnd{json::Object(), false, true, calls};
+      if (!isRetryableCallError(answer.error()) && runtime.now() < deadline) return answer.error();
+      shown = answer.error().message();
     } else {
-      if (conditions.fail != nullptr) {
-        auto failed = Evaluate(*conditions.fail, *answer);
-        if (!failed.ok()) return failed.error();
-        if (query::IsTruthy(*failed)) return WaitEnd{std::move(*answer), true, calls};
-      }
-      auto met = Evaluate(*conditions.until, *answer);
-      if (!met.ok()) return met.error();
-      if (query::IsTruthy(*met)) return WaitEnd{std::move(*answer), false, calls};
-      status.Show(Fill(msg::kWaitStatus, {FormatSeconds(runtime.now() - start), std::to_string(calls), Shown(*met)}));
+      Result<Verdict> verdict = conditions.until != nullptr ? ByExpressions(conditions, *answer)
+                                                            : Result<Verdict>(ByStatus(conditions, *answer));
+      if (!verdict.ok()) return verdict.error();
+      if (verdict->failed) return WaitEnd{std::move(*answer), true, false, calls};
+      if (verdict->met) return WaitEnd{std::move(*answer), false, false, calls};
+      shown = std::move(verdict->shown);
     }
-    Nanoseconds elapsed = runtime.now() - start;
-    if (elapsed >= conditions.timeout) {
+    TimePoint now = runtime.now();
+    status.Show(Fill(msg::kWaitStatus, {FormatSeconds(now - start), std::to_string(calls), shown}));
+    if (now >= deadline) {
       status.Clear();
-      return WithExitStatus(Fill(msg::kWaitTimedOut, {conditions.timeoutText, std::to_string(calls)}),
-                            kExitWaitTimedOut);
+      const char* message = conditions.until != nullptr ? msg::kWaitTimedOut : msg::kWaitSettleTimedOut;
+      return WithExitStatus(Fill(message, {conditions.timeoutText, std::to_string(calls)}), kExitWaitTimedOut);
     }
-    runtime.sleep(std::min(withJitter(pause, runtime.random()), conditions.timeout - elapsed));
+    runtime.sleep(std::min(withJitter(pause, runtime.random()), Nanoseconds(deadline - now)));
     pause = nextPause(pause);
   }
 }

@@ -13,6 +13,8 @@
 namespace qelvo::cmd {
 namespace {
 
+using TimePoint = std::chrono::steady_clock::time_point;
+
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
@@ -43,7 +45,9 @@ struct Script {
   std::vector<Result<json::Object>> outcomes;
   FakeTime* time = nullptr;
   int calls = 0;
-  Result<json::Object> operator()() {
+  std::vector<TimePoint> deadlines = {};
+  Result<json::Object> operator()(TimePoint deadline) {
+    deadlines.push_back(deadline);
     if (time != nullptr) time->now += time->callCost;
     size_t i = std::min<size_t>(calls++, outcomes.size() - 1);
     return outcomes[i];
@@ -72,7 +76,7 @@ class WaiterTest : public ::testing::Test {
   query::Expression until_ = query::Expression::Compile("returnObj.status == 'running'").value();
   std::optional<query::Expression> fail_;
   std::ostringstream err_;
-  StatusLine silent_{err_, false};
+  printer::StatusLine silent_{err_, false};
   FakeTime time_;
 };
 
@@ -171,9 +175,85 @@ TEST_F(WaiterTest, AnExpressionThatFailsToEvaluateEndsTheWait) {
   EXPECT_EQ(end.error().message().rfind("JMESPath 表达式错误: ", 0), 0u) << end.error().message();
 }
 
+// A call that the server holds for longer than the whole wait ends at the
+// wait's deadline (the transport sees it), and the wait ends there with
+// exit status 4, whatever error the cut call reports.
+TEST_F(WaiterTest, TheTimeoutBoundsACallInFlight) {
+  for (Error cut : {Transport(true, true, false), Error("API 请求失败: context deadline exceeded")}) {
+    FakeTime time;
+    std::vector<TimePoint> deadlines;
+    auto held = [&](TimePoint deadline) -> Result<json::Object> {
+      deadlines.push_back(deadline);
+      time.now = std::min(time.now + seconds(15), deadline);
+      return cut;
+    };
+    auto end = waitFor(Conditions(nullptr, seconds(2)), held, time.Runtime(), silent_);
+    ASSERT_FALSE(end.ok());
+    EXPECT_EQ(ExitCodeOf(end.error()), kExitWaitTimedOut) << end.error().message();
+    EXPECT_EQ(deadlines, std::vector<TimePoint>{TimePoint{} + seconds(2)});
+    EXPECT_EQ(time.now - TimePoint{}, seconds(2));
+  }
+}
+
+TEST_F(WaiterTest, EveryCallGetsTheSameDeadlineEvenAtTheEndOfTime) {
+  Script call{{State("creating"), State("running")}};
+  ASSERT_TRUE(waitFor(Conditions(), std::ref(call), time_.Runtime(), silent_).ok());
+  EXPECT_EQ(call.deadlines, std::vector<TimePoint>(2, TimePoint{} + seconds(600)));
+
+  EXPECT_EQ(deadlineAfter(TimePoint::max() - seconds(1), seconds(5)), TimePoint::max());
+  EXPECT_EQ(deadlineAfter(TimePoint{}, Nanoseconds::max()), TimePoint{} + Nanoseconds::max());
+}
+
+TEST(SettledTest, TransitionalStatesAreNotSettled) {
+  struct Case {
+    const char* status;
+    bool settled;
+  } cases[] = {
+      {"running", true},   {"stopped", true},  {"error", true},    {"available", true}, {"", true},
+      {"creating", false}, {"starting", false}, {"deleting", false}, {"pending", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(isSettled(c.status), c.settled) << c.status;
+}
+
+// Without --wait-until the resource's own status decides; a deletion is
+// done once the resource is gone.
+TEST_F(WaiterTest, TheResourceRuleWaitsForASettledStatus) {
+  WaitConditions rule{nullptr, nullptr, seconds(600), "10m", seconds(5)};
+  Script created{{State("creating"), State("pending"), State("stopped")}};
+  auto end = waitFor(rule, std::ref(created), time_.Runtime(), silent_);
+  ASSERT_TRUE(end.ok()) << end.error().message();
+  EXPECT_EQ(end->calls, 3);
+  EXPECT_EQ(end->answer, State("stopped"));
+
+  rule.goneIsDone = true;
+  Script deleted{{State("deleting"), Status(503), Status(404)}};
+  auto gone = waitFor(rule, std::ref(deleted), time_.Runtime(), silent_);
+  ASSERT_TRUE(gone.ok()) << gone.error().message();
+  EXPECT_TRUE(gone->gone);
+  EXPECT_EQ(gone->calls, 3);
+  Script marked{{State("deleting"), State("running"), State("deleted")}};
+  auto done = waitFor(rule, std::ref(marked), time_.Runtime(), silent_);
+  ASSERT_TRUE(done.ok());
+  EXPECT_FALSE(done->gone);
+  EXPECT_EQ(done->calls, 3) << "for a deletion, running is not the end";
+
+  rule.goneIsDone = false;
+  Script missing{{Status(404)}};
+  auto lost = waitFor(rule, std::ref(missing), time_.Runtime(), silent_);
+  ASSERT_FALSE(lost.ok()) << "a create whose resource vanished is an error";
+  EXPECT_EQ(ExitCodeOf(lost.error()), 1);
+
+  rule.timeout = seconds(1);
+  time_.callCost = seconds(1);
+  Script stuck{{State("creating")}, &time_};
+  auto timed = waitFor(rule, std::ref(stuck), time_.Runtime(), silent_);
+  ASSERT_FALSE(timed.ok());
+  EXPECT_EQ(timed.error().message(), "等待超时: 10m 内调用 1 次，资源仍处于过渡状态");
+}
+
 TEST_F(WaiterTest, TheStatusLineShowsTimeCallsAndTheCurrentValue) {
   std::ostringstream err;
-  StatusLine terminal(err, true);
+  printer::StatusLine terminal(err, true);
   until_ = query::Expression::Compile("returnObj.status").value();
   Script call{{State("")}, &time_};
   time_.callCost = seconds(1);
