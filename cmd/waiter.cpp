@@ -60,6 +60,11 @@ Verdict ByStatus(const WaitConditions& conditions, const json::Object& answer) {
   return Verdict{met, false, Shown(status)};
 }
 
+Error TimedOut(const WaitConditions& conditions, int calls) {
+  const char* message = conditions.until != nullptr ? msg::kWaitTimedOut : msg::kWaitSettleTimedOut;
+  return WithExitStatus(Fill(message, {conditions.timeoutText, std::to_string(calls)}), kExitWaitTimedOut);
+}
+
 // A 404 is a final answer, so its status sits inside the final mark.
 bool NotFound(const Error& err) {
   const auto* final = err.As<core::FinalError>();
@@ -130,12 +135,18 @@ Result<WaitEnd> waitFor(const WaitConditions& conditions, const AnswerCall& call
     }
     TimePoint now = runtime.now();
     status.Show(Fill(msg::kWaitStatus, {FormatSeconds(now - start), std::to_string(calls), shown}));
+    // A call must end by the deadline, so none starts at it.
     if (now >= deadline) {
       status.Clear();
-      const char* message = conditions.until != nullptr ? msg::kWaitTimedOut : msg::kWaitSettleTimedOut;
-      return WithExitStatus(Fill(message, {conditions.timeoutText, std::to_string(calls)}), kExitWaitTimedOut);
+      return TimedOut(conditions, calls);
     }
-    runtime.sleep(std::min(withJitter(pause, runtime.random()), Nanoseconds(deadline - now)));
+    Nanoseconds left = deadline - now;
+    Nanoseconds wanted = withJitter(pause, runtime.random());
+    runtime.sleep(std::min(wanted, left));
+    if (wanted >= left) {
+      status.Clear();
+      return TimedOut(conditions, calls);
+    }
     pause = nextPause(pause);
   }
 }

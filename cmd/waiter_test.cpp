@@ -117,10 +117,10 @@ TEST_F(WaiterTest, GivesUpAfterTheTimeoutWithExitStatusFour) {
   ASSERT_FALSE(end.ok());
   EXPECT_EQ(ExitCodeOf(end.error()), kExitWaitTimedOut);
   EXPECT_EQ(end.error().message(), "等待超时: 10m 内调用 " + std::to_string(call.calls) + " 次，--wait-until 条件仍未满足");
-  // 1 s calls with pauses 5, 7.5, 11.25 and what is left of 30 s: the last
-  // call comes at the deadline, not after it.
-  EXPECT_EQ(call.calls, 5);
-  EXPECT_EQ(time_.now - std::chrono::steady_clock::time_point{}, seconds(30) + seconds(1));
+  // 1 s calls with pauses 5, 7.5, 11.25, then what is left of 30 s: a call
+  // must end by the deadline, so none starts at it.
+  EXPECT_EQ(call.calls, 4);
+  EXPECT_EQ(time_.now - std::chrono::steady_clock::time_point{}, seconds(30));
 }
 
 TEST_F(WaiterTest, AFailureStateEndsTheWaitAndWinsOverSuccess) {
@@ -260,6 +260,15 @@ TEST_F(WaiterTest, TheStatusLineShowsTimeCallsAndTheCurrentValue) {
   auto end = waitFor(Conditions(nullptr, seconds(6)), std::ref(call), time_.Runtime(), terminal);
   ASSERT_FALSE(end.ok());
   EXPECT_EQ(err.str(),
+            "\r\033[K已等待 1s，第 1 次调用，当前值: \"\""
+            "\r\033[K")
+      << "the pause reaches the deadline, so no second call";
+  time_.now = {};
+  std::ostringstream longer;
+  printer::StatusLine row(longer, true);
+  Script again{{State("")}, &time_};
+  ASSERT_FALSE(waitFor(Conditions(nullptr, seconds(8)), std::ref(again), time_.Runtime(), row).ok());
+  EXPECT_EQ(longer.str(),
             "\r\033[K已等待 1s，第 1 次调用，当前值: \"\""
             "\r\033[K已等待 7s，第 2 次调用，当前值: \"\""
             "\r\033[K");

@@ -83,14 +83,18 @@ size_t StatusLine::TerminalColumns() {
 
 void StatusLine::Show(std::string_view text) {
   if (!enabled_) return;
-  out_ << kEraseLine << OneRow(text, columns_ > 1 ? columns_ - 1 : 1) << std::flush;
+  // Right after Clear the cursor already starts an empty row.
+  if (!cleared_) out_ << kEraseLine;
+  out_ << OneRow(text, columns_ > 1 ? columns_ - 1 : 1) << std::flush;
   shown_ = true;
+  cleared_ = false;
 }
 
 void StatusLine::Clear() {
   if (!shown_) return;
   out_ << kEraseLine << std::flush;
   shown_ = false;
+  cleared_ = true;
 }
 
 }  // namespace qelvo::printer

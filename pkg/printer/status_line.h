@@ -43,6 +43,7 @@ class StatusLine {
   bool enabled_;
   size_t columns_;
   bool shown_ = false;
+  bool cleared_ = false;  // nothing written since the last erase
 };
 
 // text on one row of at most columns terminal columns (wide characters count

@@ -56,7 +56,9 @@ TEST(StatusLineTest, ClearWritesOnlyWhenSomethingIsShown) {
   line.Show("x");
   line.Clear();
   line.Clear();
-  EXPECT_EQ(terminal.str(), "\r\033[Kx\r\033[K");
+  line.Show("y");
+  line.Clear();
+  EXPECT_EQ(terminal.str(), "\r\033[Kx\r\033[Ky\r\033[K") << "no second erase on an erased row";
 }
 
 }  // namespace
