@@ -1,9 +1,9 @@
 #include "cmd/workflow_flags.h"
 
-#include "cmd/paging.h"
-#include "cmd/waiter.h"
 #include "cmd/workflow_flag_names.h"
 #include "cmd/workflow_messages.h"
+#include "pkg/action/paging.h"
+#include "pkg/action/waiter.h"
 #include "pkg/base/strings.h"
 
 namespace qelvo::cmd {
@@ -72,7 +72,7 @@ Result<std::string> ExpressionOption(cli::Command& command, const ActionSummary&
   const cli::Flag* flag = Given(command, action, name);
   if (flag == nullptr) return std::string();
   if (TrimSpace(flag->StringValue()).empty()) {
-    return queryError(Error(Fill(msg::kBlankExpression, {Dashed(name)})));
+    return action::queryError(Error(Fill(msg::kBlankExpression, {Dashed(name)})));
   }
   return flag->StringValue();
 }
@@ -133,6 +133,10 @@ Status ReadDryRun(cli::Command& command, const ActionSummary& action, WorkflowOp
 }
 
 }  // namespace
+
+bool isPaged(const ActionSummary& action) {
+  return IsParam(action, action::kPageNoParam) && IsParam(action, action::kPageSizeParam);
+}
 
 void registerWorkflowFlags(cli::Command& command, const ActionSummary& action,
                            const std::optional<DescribeTarget>& target) {

@@ -27,6 +27,10 @@ inline constexpr char kDefaultWaitInterval[] = "5s";
 void registerWorkflowFlags(cli::Command& command, const ActionSummary& action,
                            const std::optional<DescribeTarget>& target);
 
+// A paged action has a top-level parameter pageNo and one pageSize (query
+// or body parameters).
+bool isPaged(const ActionSummary& action);
+
 // Whether any workflow flag (not a parameter of the same name) was given.
 bool workflowRequested(cli::Command& command, const ActionSummary& action);
 

@@ -16,7 +16,6 @@ inline constexpr char kFlagDryRun[] = "只构建并签名请求，打印为可�
 
 // Flag values.
 inline constexpr char kDryRunShowSignature[] = "unsafe-show-signature";
-inline constexpr char kDryRunNotSent[] = "dry run: the request was not sent";
 inline constexpr char kBadDryRun[] = "--dry-run 的取值只能省略或为 unsafe-show-signature，而不是 %s";
 inline constexpr char kNeedsFlag[] = "%s 只能与 %s 一起使用";
 inline constexpr char kMaxItemsNotPositive[] = "--max-items 必须是正整数，而不是 %s";
@@ -27,21 +26,9 @@ inline constexpr char kBlankExpression[] = "%s 的表达式为空";
 inline constexpr char kRepeatsChange[] = "%s 会修改资源，%s 会重复发送它；请改用 --wait（只发送一次，再轮询 %s）";
 inline constexpr char kRepeatsChangeNoDescribe[] = "%s 会修改资源，%s 会重复发送它；它也不能使用 --wait（没有对应的 Describe…Attribute 操作），请对查询操作使用 %s";
 inline constexpr char kWaitNotAvailable[] = "%s 不能使用 --wait：只有修改资源、且同一产品中有对应 Describe<X>Attribute 操作的操作可以等待";
-inline constexpr char kWaitNoId[] = "--wait: 响应中没有 returnObj.%s，参数中也没有 %s，无法确定要等待的资源";
 
 // Every page.
 inline constexpr char kNotPaged[] = "%s %s 不是分页接口（没有 pageNo 和 pageSize 参数），不能使用 --all-pages";
-inline constexpr char kPageFailed[] = "第 %s 页: ";
-inline constexpr char kPageNumberNotInteger[] = "%s 不是整数: %s";
-inline constexpr char kPageRepeated[] = "第 %s 页与第 %s 页相同：服务端没有按 pageNo 翻页，已停止";
-inline constexpr char kPagesShort[] = "第 %s 页后共获取 %s 条，少于 returnObj.totalCount 所说的 %s 条";
-inline constexpr char kPageProgress[] = "第 %s 页，已获取 %s 条";
-
-// Waiting.
-inline constexpr char kWaitFailMet[] = "满足 --wait-fail 条件 %s（第 %s 次调用）";
-inline constexpr char kWaitTimedOut[] = "等待超时: %s 内调用 %s 次，--wait-until 条件仍未满足";
-inline constexpr char kWaitSettleTimedOut[] = "等待超时: %s 内调用 %s 次，资源仍处于过渡状态";
-inline constexpr char kWaitStatus[] = "已等待 %s，第 %s 次调用，当前值: %s";
 
 // Input from files.
 inline constexpr char kStandardInput[] = "标准输入";

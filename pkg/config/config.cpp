@@ -100,6 +100,7 @@ Config Settings::Get() const {
   c.Output = store_.GetString("output");
   c.LogFile = resolveValue("log_file", "QELVO_LOG_FILE");
   c.LogFormat = resolveValue("log_format", "QELVO_LOG_FORMAT");
+  c.Retries = resolveValue("retries", "QELVO_RETRIES");
   c.Telemetry = c.LogRequest = c.LogResponse = c.Log;
   c.LogLevel = c.Log ? "info" : "off";
   return c;

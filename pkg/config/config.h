@@ -37,6 +37,9 @@ struct Config {
   std::string LogFormat;
   bool LogRequest = false;   // always Log
   bool LogResponse = false;  // always Log
+  // More attempts a failed call may make (key "retries", else
+  // QELVO_RETRIES), as written; empty: none.
+  std::string Retries;
 
   // The first missing half of the access key pair, as an error.
   Status Validate() const;

@@ -1,25 +1,18 @@
-#include "cmd/paging.h"
+#include "pkg/action/paging.h"
 
 #include <charconv>
 #include <cmath>
 
-#include "cmd/workflow_messages.h"
+#include "pkg/action/messages.h"
 #include "pkg/base/strings.h"
 #include "pkg/json/json.h"
 
-namespace qelvo::cmd {
+namespace qelvo::action {
 namespace {
-
-const ParamSummary* FindParam(const ActionSummary& action, std::string_view name) {
-  for (const auto& p : action.Params) {
-    if (p.Name == name) return &p;
-  }
-  return nullptr;
-}
 
 // A page number or size as the user gave it: a flag's text (query
 // parameters) or a number (body parameters, --body).
-Result<int64_t> IntegerParam(const ParamMap& params, const char* name, int64_t fallback) {
+Result<int64_t> IntegerParam(const json::Object& params, const char* name, int64_t fallback) {
   auto it = params.find(name);
   if (it == params.end() || it->second.is_null()) return fallback;
   const json::Value& v = it->second;
@@ -37,9 +30,8 @@ Result<int64_t> IntegerParam(const ParamMap& params, const char* name, int64_t f
 
 // Query parameters travel as text, like the flag's own value; body
 // parameters as numbers.
-json::Value ParamValue(const ActionSummary& action, const char* name, int64_t n) {
-  const ParamSummary* p = FindParam(action, name);
-  if (p != nullptr && p->Query) return json::Value(std::to_string(n));
+json::Value ParamValue(const ActionSpec& action, const char* name, int64_t n) {
+  if (action.queryNames.count(name) != 0) return json::Value(std::to_string(n));
   return json::Value(n);
 }
 
@@ -81,11 +73,7 @@ json::Object Merge(json::Object first, json::Array items) {
 
 }  // namespace
 
-bool isPaged(const ActionSummary& action) {
-  return FindParam(action, kPageNoParam) != nullptr && FindParam(action, kPageSizeParam) != nullptr;
-}
-
-Result<ParamMap> firstPageParams(const ActionSummary& action, ParamMap params) {
+Result<json::Object> FirstPageParams(const ActionSpec& action, json::Object params) {
   auto first = IntegerParam(params, kPageNoParam, 1);
   if (!first.ok()) return first.error();
   auto size = IntegerParam(params, kPageSizeParam, kDefaultPageSize);
@@ -99,10 +87,10 @@ Result<ParamMap> firstPageParams(const ActionSummary& action, ParamMap params) {
   return params;
 }
 
-Result<json::Object> fetchAllPages(const ActionSummary& action, const ParamMap& params,
+Result<json::Object> FetchAllPages(const ActionSpec& action, const json::Object& params,
                                    std::optional<int64_t> maxItems, const PageCall& call,
                                    printer::StatusLine& status) {
-  auto pageParams = firstPageParams(action, params);
+  auto pageParams = FirstPageParams(action, params);
   if (!pageParams.ok()) return pageParams.error();
   int64_t page = IntegerParam(*pageParams, kPageNoParam, 1).value();
   int64_t size = IntegerParam(*pageParams, kPageSizeParam, kDefaultPageSize).value();
@@ -148,4 +136,4 @@ Result<json::Object> fetchAllPages(const ActionSummary& action, const ParamMap& 
   return Merge(std::move(*first), std::move(items));
 }
 
-}  // namespace qelvo::cmd
+}  // namespace qelvo::action

@@ -7,28 +7,24 @@
 #include <functional>
 #include <optional>
 
-#include "cmd/command_table.h"
-#include "cmd/param.h"
-#include "pkg/printer/status_line.h"
+#include "pkg/action/action.h"
 #include "pkg/base/error.h"
 #include "pkg/json/value.h"
+#include "pkg/printer/status_line.h"
 
-namespace qelvo::cmd {
+namespace qelvo::action {
 
 inline constexpr char kPageNoParam[] = "pageNo";
 inline constexpr char kPageSizeParam[] = "pageSize";
 inline constexpr int64_t kDefaultPageSize = 50;
 
 // One call with the given parameters.
-using PageCall = std::function<Result<json::Object>(const ParamMap&)>;
-
-// A paged action has a top-level parameter pageNo and one pageSize (query
-// or body parameters).
-bool isPaged(const ActionSummary& action);
+using PageCall = std::function<Result<json::Object>(const json::Object&)>;
 
 // The parameters of the first page: pageNo and pageSize as the user gave
-// them, else 1 and kDefaultPageSize.
-Result<ParamMap> firstPageParams(const ActionSummary& action, ParamMap params);
+// them, else 1 and kDefaultPageSize (as text where they are query
+// parameters, like a flag's value; as numbers in the body).
+Result<json::Object> FirstPageParams(const ActionSpec& action, json::Object params);
 
 // Fetches pages from the first until returnObj.totalPage is reached (where
 // the answer gives it), a page holds no items or, without a page count,
@@ -39,8 +35,8 @@ Result<ParamMap> firstPageParams(const ActionSummary& action, ParamMap params);
 // holding every page's items in order (the first maxItems) and
 // returnObj.currentCount their number. A failing page fails the whole with
 // "第 N 页: <the call's error>". status shows the count as it grows.
-Result<json::Object> fetchAllPages(const ActionSummary& action, const ParamMap& params,
+Result<json::Object> FetchAllPages(const ActionSpec& action, const json::Object& params,
                                    std::optional<int64_t> maxItems, const PageCall& call,
                                    printer::StatusLine& status);
 
-}  // namespace qelvo::cmd
+}  // namespace qelvo::action

@@ -1,10 +1,10 @@
-#include "cmd/dry_run.h"
+#include "pkg/core/curl_command.h"
 
 #include <vector>
 
-#include "cmd/workflow_messages.h"
+#include "pkg/core/messages.h"
 
-namespace qelvo::cmd {
+namespace qelvo::core {
 namespace {
 
 constexpr std::string_view kSignatureHeader = "Gwx-Authorization";
@@ -12,9 +12,9 @@ constexpr std::string_view kRedacted = "<redacted>";
 
 }  // namespace
 
-Result<core::HttpResponse> CaptureTransport::RoundTrip(const core::HttpRequest& request, core::Duration) {
+Result<HttpResponse> CaptureTransport::RoundTrip(const HttpRequest& request, Duration) {
   caught_ = request;
-  return Error(msg::kDryRunNotSent);
+  return Error(messages::kNotSent);
 }
 
 std::string shellQuote(std::string_view text) {
@@ -29,7 +29,7 @@ std::string shellQuote(std::string_view text) {
   return quoted + "'";
 }
 
-std::string curlCommandLine(const core::HttpRequest& request, bool showSignature,
+std::string curlCommandLine(const HttpRequest& request, bool showSignature,
                             std::string_view caBundle) {
   bool plainMethod = !request.Method.empty() &&
                      request.Method.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ") == std::string::npos;
@@ -58,4 +58,4 @@ std::string curlCommandLine(const core::HttpRequest& request, bool showSignature
   return line;
 }
 
-}  // namespace qelvo::cmd
+}  // namespace qelvo::core

@@ -1,11 +1,11 @@
-#include "cmd/waiter.h"
+#include "pkg/action/waiter.h"
 
 #include <algorithm>
 #include <random>
 #include <thread>
 
-#include "cmd/exit_status.h"
-#include "cmd/workflow_messages.h"
+#include "pkg/base/exit_status.h"
+#include "pkg/action/messages.h"
 #include "pkg/base/strings.h"
 #include "pkg/core/retry.h"
 #include "pkg/core/retry_loop.h"
@@ -14,7 +14,7 @@
 #include "pkg/query/messages.h"
 #include "pkg/query/values.h"
 
-namespace qelvo::cmd {
+namespace qelvo::action {
 namespace {
 
 // The expression's value for the answer, and whether it holds.
@@ -151,4 +151,4 @@ Result<WaitEnd> waitFor(const WaitConditions& conditions, const AnswerCall& call
   }
 }
 
-}  // namespace qelvo::cmd
+}  // namespace qelvo::action

@@ -1,22 +1,22 @@
-#include "cmd/paging.h"
+#include "pkg/action/paging.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <vector>
 
-namespace qelvo::cmd {
+namespace qelvo::action {
 namespace {
 
-ActionSummary ListAction(bool query) {
-  ActionSummary a;
-  a.Name = "DescribeThings";
-  a.DocParsed = true;
-  a.Params = {ParamSummary{"regionID", true, query, "String", "", ""},
-              ParamSummary{"pageNo", false, query, "Integer", "", ""},
-              ParamSummary{"pageSize", false, query, "Integer", "", ""}};
+ActionSpec ListAction(bool query) {
+  ActionSpec a;
+  a.name = "DescribeThings";
+  a.method = "GET";
+  if (query) a.queryNames = {"regionID", "pageNo", "pageSize"};
   return a;
 }
+
+using ParamMap = json::Object;
 
 std::string ItemId(int64_t i) {
   std::string id = "item-";
@@ -80,14 +80,6 @@ std::vector<std::string> Range(int from, int to) {
   return ids;
 }
 
-TEST(PagingTest, APagedActionHasPageNoAndPageSize) {
-  EXPECT_TRUE(isPaged(ListAction(true)));
-  EXPECT_TRUE(isPaged(ListAction(false)));
-  ActionSummary half = ListAction(true);
-  half.Params.pop_back();
-  EXPECT_FALSE(isPaged(half));
-}
-
 TEST(PagingTest, MergesEveryPageIntoTheFirstAnswer) {
   std::ostringstream err;
   printer::StatusLine silent(err, false);
@@ -114,7 +106,7 @@ TEST(PagingTest, MergesEveryPageIntoTheFirstAnswer) {
     FakeList list(c.total, c.totalPage);
     ParamMap params = c.given;
     params["regionID"] = "r1";
-    auto merged = fetchAllPages(ListAction(true), params, c.maxItems, std::ref(list), silent);
+    auto merged = FetchAllPages(ListAction(true), params, c.maxItems, std::ref(list), silent);
     ASSERT_TRUE(merged.ok()) << merged.error().message();
     EXPECT_EQ(Ids(*merged), c.ids);
     EXPECT_EQ(merged->at("returnObj").find("currentCount")->as_number(), static_cast<double>(c.ids.size()));
@@ -156,7 +148,7 @@ TEST(PagingTest, StopsOnlyWhereTheServerSaysTheListEnds) {
     list.cap = c.cap;
     list.reportPageSize = c.pageSize;
     list.claimedTotal = c.claimed;
-    auto merged = fetchAllPages(ListAction(true), {{"pageSize", "100"}}, {}, std::ref(list), silent);
+    auto merged = FetchAllPages(ListAction(true), {{"pageSize", "100"}}, {}, std::ref(list), silent);
     EXPECT_EQ(list.requests.size(), c.requests);
     if (!c.error.empty()) {
       ASSERT_FALSE(merged.ok());
@@ -172,8 +164,8 @@ TEST(PagingTest, PageParametersKeepTheirKind) {
   std::ostringstream err;
   printer::StatusLine silent(err, false);
   FakeList query(15), body(15);
-  ASSERT_TRUE(fetchAllPages(ListAction(true), {{"pageSize", "10"}}, {}, std::ref(query), silent).ok());
-  ASSERT_TRUE(fetchAllPages(ListAction(false), {{"pageSize", 10}}, {}, std::ref(body), silent).ok());
+  ASSERT_TRUE(FetchAllPages(ListAction(true), {{"pageSize", "10"}}, {}, std::ref(query), silent).ok());
+  ASSERT_TRUE(FetchAllPages(ListAction(false), {{"pageSize", 10}}, {}, std::ref(body), silent).ok());
   ASSERT_EQ(query.requests.size(), 2u);
   EXPECT_EQ(query.requests[1].at("pageNo"), json::Value("2")) << "query parameters travel as text";
   EXPECT_EQ(query.requests[1].at("pageSize"), json::Value("10"));
@@ -181,11 +173,11 @@ TEST(PagingTest, PageParametersKeepTheirKind) {
   EXPECT_TRUE(body.requests[1].at("pageNo").is_int()) << "body parameters as numbers";
   EXPECT_EQ(body.requests[1].at("pageNo").as_int(), 2);
 
-  auto first = firstPageParams(ListAction(false), {});
+  auto first = FirstPageParams(ListAction(false), {});
   ASSERT_TRUE(first.ok());
   EXPECT_EQ(first->at("pageNo"), json::Value(1));
   EXPECT_EQ(first->at("pageSize"), json::Value(kDefaultPageSize));
-  auto bad = firstPageParams(ListAction(false), {{"pageSize", "ten"}});
+  auto bad = FirstPageParams(ListAction(false), {{"pageSize", "ten"}});
   ASSERT_FALSE(bad.ok());
   EXPECT_EQ(bad.error().message(), "pageSize 不是整数: \"ten\"");
 }
@@ -195,7 +187,7 @@ TEST(PagingTest, AFailingPageFailsTheWholeWithItsNumber) {
   printer::StatusLine terminal(err, true);
   FakeList list(45);
   list.failPage = 3;
-  auto merged = fetchAllPages(ListAction(true), {{"pageSize", "10"}}, {}, std::ref(list), terminal);
+  auto merged = FetchAllPages(ListAction(true), {{"pageSize", "10"}}, {}, std::ref(list), terminal);
   ASSERT_FALSE(merged.ok());
   EXPECT_EQ(merged.error().message(), "第 3 页: API 请求失败: status(503) body: busy");
   ASSERT_NE(merged.error().cause(), nullptr) << "the call's error stays inside, for a waiter to judge";
@@ -209,11 +201,11 @@ TEST(PagingTest, AServerIgnoringPageNoStopsTheCommand) {
   printer::StatusLine silent(err, false);
   FakeList list(100);
   list.ignoresPageNo = true;
-  auto merged = fetchAllPages(ListAction(true), {{"pageSize", "10"}}, {}, std::ref(list), silent);
+  auto merged = FetchAllPages(ListAction(true), {{"pageSize", "10"}}, {}, std::ref(list), silent);
   ASSERT_FALSE(merged.ok());
   EXPECT_EQ(merged.error().message(), "第 2 页与第 1 页相同：服务端没有按 pageNo 翻页，已停止");
   EXPECT_EQ(list.requests.size(), 2u);
 }
 
 }  // namespace
-}  // namespace qelvo::cmd
+}  // namespace qelvo::action

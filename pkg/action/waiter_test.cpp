@@ -1,16 +1,16 @@
-#include "cmd/waiter.h"
+#include "pkg/action/waiter.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <vector>
 
-#include "cmd/exit_status.h"
+#include "pkg/base/exit_status.h"
 #include "pkg/core/retry.h"
 #include "pkg/core/retry_loop.h"
 #include "pkg/core/transport.h"
 
-namespace qelvo::cmd {
+namespace qelvo::action {
 namespace {
 
 using TimePoint = std::chrono::steady_clock::time_point;
@@ -275,4 +275,4 @@ TEST_F(WaiterTest, TheStatusLineShowsTimeCallsAndTheCurrentValue) {
 }
 
 }  // namespace
-}  // namespace qelvo::cmd
+}  // namespace qelvo::action

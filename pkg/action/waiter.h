@@ -14,7 +14,7 @@
 #include "pkg/json/value.h"
 #include "pkg/query/query.h"
 
-namespace qelvo::cmd {
+namespace qelvo::action {
 
 inline constexpr Nanoseconds kMaxWaitPause = std::chrono::seconds(60);
 
@@ -83,4 +83,4 @@ bool isRetryableCallError(const Error& err);
 // "JMESPath 表达式错误: <message>", the wording of a query that fails.
 Error queryError(const Error& cause);
 
-}  // namespace qelvo::cmd
+}  // namespace qelvo::action
