@@ -9,6 +9,7 @@ inline constexpr char kBuildRequestFailed[] = "构建请求失败: ";
 inline constexpr char kRequestFailed[] = "API 请求失败: ";
 inline constexpr char kParseFailed[] = "解析响应失败: ";
 inline constexpr char kPrintFailed[] = "输出结果失败: ";
+inline constexpr char kNotAnObject[] = "the answer is not a JSON object";
 
 // Every page.
 inline constexpr char kPageFailed[] = "第 %s 页: ";

@@ -77,6 +77,15 @@ ParamMap DescribeParams(const DescribeSpec& describe, const std::string& id, con
   return out;
 }
 
+// The answer as a value: pages are merged and conditions evaluated on
+// values. The decoder accepts objects alone, yet an answer of another shape
+// must never pass as an empty one.
+Result<json::Object> ToObject(const json::Document& answer) {
+  json::Value value = answer.root().ToValue();
+  if (!value.is_object()) return Error(std::string(msg::kParseFailed) + msg::kNotAnObject);
+  return std::move(value.as_object());
+}
+
 // With retries every attempt is an HTTP event of its own; the log hook
 // then hears of attempts from the client's per-attempt callback, and its
 // clock restarts when a pause ends.
@@ -172,10 +181,7 @@ core::Context Runner::Until(TimePoint deadline) const {
 Result<json::Object> Runner::CallForObject(const ActionSpec& action, const ParamMap& params, TimePoint deadline) {
   auto answer = Call(action, params, deadline);
   if (!answer.ok()) return answer.error();
-  // The decoder accepts objects alone; pages are merged and conditions
-  // evaluated on values.
-  json::Value value = answer->root().ToValue();
-  return std::move(value.as_object());
+  return ToObject(*answer);
 }
 
 Result<json::Document> Runner::Fetch(const ActionSpec& action, const ParamMap& params, const PagingOptions& paging,
@@ -201,9 +207,9 @@ Result<Outcome> Runner::Wait(const ActionSpec& action, const ParamMap& params, c
   auto call = [&](TimePoint deadline) -> Result<json::Object> {
     auto answer = Fetch(action, params, paging, deadline);
     if (!answer.ok()) return answer.error();
-    json::Value value = answer->root().ToValue();
+    auto object = ToObject(*answer);
     last = std::move(*answer);
-    return std::move(value.as_object());
+    return object;
   };
   auto end = waitFor(conditions->For(wait, false), call, setup_.runtime, status_);
   return Finish(std::move(end), wait, std::move(last));
@@ -226,9 +232,9 @@ Result<Outcome> Runner::WaitOnResource(const ActionSpec& action, const ParamMap&
   auto call = [&](TimePoint deadline) -> Result<json::Object> {
     auto answer = Call(describe.action, describeParams, deadline);
     if (!answer.ok()) return answer.error();
-    json::Value value = answer->root().ToValue();
+    auto object = ToObject(*answer);
     last = std::move(*answer);
-    return std::move(value.as_object());
+    return object;
   };
   WaitConditions rule = conditions->For(wait, describe.deletes && !conditions->until);
   // The change's own call counts against the whole wait.
