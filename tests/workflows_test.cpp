@@ -229,6 +229,26 @@ TEST_F(AllPagesTest, OnATerminalAProgressLineCountsAndIsErased) {
   EXPECT_EQ(json::parse(run.out)["returnObj"]["currentCount"], 25);
 }
 
+TEST_F(AllPagesTest, OnATerminalLogLinesStartOnAnErasedRow) {
+  ASSERT_NE(sandbox_, nullptr);
+  Client client(*sandbox_);
+  TempDir dir;
+  TerminalRun run = RunOnTerminal(ListVpcs({"--all-pages", "--pageSize", "10", "--log", "--log-format", "json"}),
+                                  client.env(), dir);
+  ASSERT_EQ(run.exit_code, 0) << run.terminal;
+  size_t lines = 0;
+  for (size_t at = run.terminal.find("{\""); at != std::string::npos; at = run.terminal.find("{\"", at + 1)) {
+    bool erased = at >= 4 && run.terminal.compare(at - 4, 4, "\r\033[K") == 0;
+    bool fresh = at == 0 || run.terminal[at - 1] == '\n';
+    EXPECT_TRUE(erased || fresh) << "a log line glued to the progress line: " << run.terminal;
+    at = run.terminal.find('\n', at);
+    if (at == std::string::npos) break;
+    ++lines;
+  }
+  EXPECT_EQ(lines, 4u) << "three pages and the command: " << run.terminal;
+  EXPECT_NE(run.terminal.find("第 2 页，已获取 20 条"), std::string::npos) << run.terminal;
+}
+
 TEST_F(AllPagesTest, AnActionThatIsNotPagedIsRefusedBeforeAnyRequest) {
   ASSERT_NE(sandbox_, nullptr);
   size_t before = SplitLines(sandbox_->RequestLog()).size();
