@@ -144,9 +144,7 @@ TEST_F(RunsTest, RetriesOnlyWhenAskedForEachAttemptLogged) {
     FaultServer server(tls_, FaultScript{{ok}});
     ProcessResult r = Run(server, show, {{"QELVO_RETRIES", std::string(400, '9')}});
     EXPECT_EQ(r.exit_code, 1);
-    EXPECT_NE(r.err.find("\n错误: 重试次数（QELVO_RETRIES 或配置项 retries）必须是 0 到 10 之间的整数，而不是 \"999"),
-              std::string::npos)
-        << r.err;
+    EXPECT_NE(r.err.find("\n错误: 重试次数（QELVO_RETRIES 或配置项 retries）\"999"), std::string::npos) << r.err;
     EXPECT_EQ(server.requests().size(), 0u);
   }
 }

@@ -26,6 +26,6 @@ inline constexpr char kWaitStatus[] = "已等待 %s，第 %s 次调用，当前�
 inline constexpr char kWaitNoId[] = "--wait: 响应中没有 returnObj.%s，参数中也没有 %s，无法确定要等待的资源";
 
 // Retries.
-inline constexpr char kBadRetries[] = "重试次数（QELVO_RETRIES 或配置项 retries）必须是 0 到 %s 之间的整数，而不是 %s";
+inline constexpr char kBadRetries[] = "重试次数（QELVO_RETRIES 或配置项 retries）%s 无效，应为不超过 9 位的非负整数";
 
 }  // namespace qelvo::action::msg

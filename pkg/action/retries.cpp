@@ -9,6 +9,7 @@ namespace qelvo::action {
 namespace {
 
 constexpr char kClientToken[] = "clientToken";
+constexpr size_t kMaxDigits = 9;
 
 }  // namespace
 
@@ -17,8 +18,8 @@ Result<int> ParseRetries(std::string_view text) {
   if (trimmed.empty()) return 0;
   int n = -1;
   auto [end, ec] = std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), n);
-  if (ec != std::errc() || end != trimmed.data() + trimmed.size() || n < 0 || n > kMaxRetries) {
-    return Error(Fill(msg::kBadRetries, {std::to_string(kMaxRetries), Quote(text)}));
+  if (ec != std::errc() || end != trimmed.data() + trimmed.size() || n < 0 || trimmed.size() > kMaxDigits) {
+    return Error(Fill(msg::kBadRetries, {Quote(text)}));
   }
   return n;
 }

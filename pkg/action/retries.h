@@ -15,8 +15,6 @@
 
 namespace qelvo::action {
 
-inline constexpr int kMaxRetries = 10;
-
 struct RetryPolicy {
   int retries = 0;  // attempts after the first
   core::Duration firstPause = std::chrono::milliseconds(500);  // doubled for each further pause
@@ -26,7 +24,7 @@ struct RetryPolicy {
 };
 
 // The number of retries a setting asks for: "" is none; anything but a
-// whole number from 0 to kMaxRetries is an error.
+// whole number of at most 9 digits (what configure accepts) is an error.
 Result<int> ParseRetries(std::string_view text);
 
 // Whether a call may be sent more than once: a read, or a change that

@@ -210,6 +210,19 @@ FlagErrorFn Command::FlagErrorFunc() const {
   return [](Command&, Error err) { return err; };
 }
 
+void Command::SetFlagValueCompletion(std::string name, CompletionFn fn) {
+  flag_value_completions_.emplace_back(std::move(name), std::move(fn));
+}
+
+const CompletionFn* Command::FlagValueCompletion(std::string_view name) const {
+  for (const Command* c = this; c != nullptr; c = c->parent_) {
+    for (const auto& [flag, fn] : c->flag_value_completions_) {
+      if (flag == name) return &fn;
+    }
+  }
+  return nullptr;
+}
+
 void Command::OnFinalize(FinalizeFn fn) { Root().finalizers_.push_back(std::move(fn)); }
 
 void Command::RunFinalizers() {

@@ -170,6 +170,11 @@ class Command {
   std::vector<Command*> CommandsStartingWith(std::string_view prefix);
   void SetCompletionFunc(CompletionFn fn) { completion_ = std::move(fn); }
   const CompletionFn& CompletionFunc() const { return completion_; }
+  // Candidates for the value of the flag called name, on this command and
+  // every command below (its args: the positional words so far).
+  void SetFlagValueCompletion(std::string name, CompletionFn fn);
+  // The nearest such function for name, from this command up; null if none.
+  const CompletionFn* FlagValueCompletion(std::string_view name) const;
   // Files a finaliser on the root: after the chosen command's run step
   // (argument check, pre-run, run function) has begun, the root's
   // finalisers run once, in filing order, whether the command failed or not.
@@ -266,6 +271,7 @@ class Command {
   SubCommandPrefixMaker prefix_maker_;
   mutable std::vector<std::string> found_;  // names the finder made
   CompletionFn completion_;
+  std::vector<std::pair<std::string, CompletionFn>> flag_value_completions_;
   std::vector<FinalizeFn> finalizers_;
 
   std::unique_ptr<FlagSet> flags_;

@@ -101,7 +101,11 @@ Completions Complete(Command& root, const std::vector<std::string>& words) {
   root.InitDefaultHelpCmd();
   Position at = Locate(root, typed);
   Completions out;
-  if (at.flag_value) return out;
+  if (at.flag_value) {
+    // The flag that takes the value is the last one noted.
+    const CompletionFn* values = at.cmd->FlagValueCompletion(at.given.back());
+    return values != nullptr ? (*values)(*at.cmd, at.positional, partial) : out;
+  }
   Command& cmd = *at.cmd;
   cmd.InitDefaultHelpFlag();
   if (!at.after_dashes && partial.starts_with("-")) {
