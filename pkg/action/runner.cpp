@@ -1,6 +1,6 @@
 #include "pkg/action/runner.h"
 
-#include <ostream>
+#include <iostream>
 #include <utility>
 
 #include "pkg/action/messages.h"

@@ -4,8 +4,8 @@
 #include <random>
 #include <thread>
 
-#include "pkg/base/exit_status.h"
 #include "pkg/action/messages.h"
+#include "pkg/base/exit_status.h"
 #include "pkg/base/strings.h"
 #include "pkg/core/retry.h"
 #include "pkg/core/retry_loop.h"

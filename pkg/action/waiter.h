@@ -1,6 +1,6 @@
-// Waiting for a state (--wait-until, --wait-fail, --wait-timeout,
-// --wait-interval): the same call repeated, with growing pauses, until an
-// expression over its answer holds.
+// Waiting for a state (--wait, --wait-until, --wait-fail, --wait-timeout,
+// --wait-interval): a read repeated, with growing pauses, until an
+// expression over its answer holds or the resource it shows has settled.
 #pragma once
 
 #include <chrono>
@@ -9,9 +9,9 @@
 #include <string>
 
 #include "pkg/base/duration.h"
-#include "pkg/printer/status_line.h"
 #include "pkg/base/error.h"
 #include "pkg/json/value.h"
+#include "pkg/printer/status_line.h"
 #include "pkg/query/query.h"
 
 namespace qelvo::action {
