@@ -128,6 +128,22 @@ TEST_F(AllPagesTest, MergesEveryPageIntoOneAnswer) {
   EXPECT_EQ(Requests(*sandbox_, "/v4/vpc/list") - before, 3u) << "pages 1, 2 and the short page 3";
 }
 
+TEST(OneConnectionTest, TwentyPagesMakeOneConnection) {
+  auto sandbox = StartSandbox({"--seed", "20"});
+  ASSERT_NE(sandbox, nullptr);
+  auto before = sandbox->Stats();
+  ASSERT_TRUE(before.has_value());
+  ProcessResult r = Client(*sandbox).Run(ListVpcs({"--all-pages", "--pageSize", "1", "--cli-query",
+                                                   "length(returnObj.results)"}));
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, "20\n");
+  auto after = sandbox->Stats();
+  ASSERT_TRUE(after.has_value());
+  // Each Stats() asks on a connection of its own.
+  EXPECT_EQ(after->connections - before->connections - 1, 1) << "one TLS handshake for twenty pages";
+  EXPECT_EQ(after->requests - before->requests - 1, 20);
+}
+
 TEST_F(AllPagesTest, EveryPageIsLoggedLikeAnyCall) {
   ASSERT_NE(sandbox_, nullptr);
   ProcessResult r = Client(*sandbox_).Run(ListVpcs({"--all-pages", "--pageSize", "10", "--log", "--log-format", "json"}));
