@@ -29,18 +29,6 @@ std::string NewRequestId() {
   return id;
 }
 
-// The caller's request id is echoed when it is a plain token; anything else
-// is not copied into answer headers and log lines.
-std::string RequestIdOf(const HttpRequest& request) {
-  std::string_view id = request.Header("Qelvo-Gwx-Request-Id");
-  bool plain = !id.empty() && id.size() <= 64;
-  for (char c : id) {
-    bool ok = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-';
-    plain = plain && ok;
-  }
-  return plain ? std::string(id) : NewRequestId();
-}
-
 // nlohmann's texts begin with "[json.exception.parse_error.101] ".
 std::string ParseErrorText(const std::exception& e) {
   std::string_view text = e.what();
@@ -83,6 +71,16 @@ Status CheckRequired(const Route& route, const QueryPairs& query, const nlohmann
 }
 
 }  // namespace
+
+std::string RequestIdOf(const HttpRequest& request) {
+  std::string_view id = request.Header("Qelvo-Gwx-Request-Id");
+  bool plain = !id.empty() && id.size() <= 64;
+  for (char c : id) {
+    bool ok = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-';
+    plain = plain && ok;
+  }
+  return plain ? std::string(id) : NewRequestId();
+}
 
 Gateway::Gateway(Router router, Credentials credentials, KeyFaults faults, Clock clock,
                  std::shared_ptr<const Emulator> emulator)

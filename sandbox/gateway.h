@@ -18,6 +18,11 @@
 
 namespace qelvo::sandbox {
 
+// The request's qelvo-gwx-request-id when it is a plain token of at most 64
+// letters, digits and hyphens, else a new id: anything else is not copied
+// into answer headers and log lines.
+std::string RequestIdOf(const HttpRequest& request);
+
 class Gateway {
  public:
   using Clock = std::function<TimePoint()>;

@@ -60,6 +60,9 @@ inline std::string BodyNotJson(std::string_view detail) {
 inline std::string BodyTooDeep(size_t max_depth) {
   return "request body nests deeper than " + std::to_string(max_depth) + " arrays and objects";
 }
+inline std::string BodyTooLarge(size_t max_bytes) {
+  return "request body is larger than " + std::to_string(max_bytes >> 20) + " MiB";
+}
 inline constexpr std::string_view kBodyNotObject = "request body is not a JSON object";
 inline std::string MissingParameters(std::string_view names) {
   return "missing required parameters: " + S(names);

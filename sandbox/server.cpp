@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "sandbox/messages.h"
+#include "sandbox/reply.h"
 
 namespace qelvo::sandbox {
 namespace {
@@ -53,8 +54,8 @@ bool HasBody(const httplib::Request& req) {
          (req.has_header("Content-Length") && req.get_header_value("Content-Length") != "0");
 }
 
-HttpRequest FromHttplib(const httplib::Request& req, const std::string& method) {
-  HttpRequest request{method, req.target, {}, req.body};
+HttpRequest FromHttplib(const httplib::Request& req, const std::string& method, std::string body) {
+  HttpRequest request{method, req.target, {}, std::move(body)};
   for (const auto& [name, value] : req.headers) request.headers.emplace(name, value);
   return request;
 }
@@ -107,7 +108,7 @@ struct Server::Impl {
 
   httplib::Server::HandlerResponse PreRoute(const httplib::Request& req, httplib::Response& res) {
     if (!HasBody(req)) {
-      Handle(req, req.method, res);
+      Handle(req, req.method, res, "");
       return httplib::Server::HandlerResponse::Handled;
     }
     t_method_with_body = req.method;
@@ -116,8 +117,32 @@ struct Server::Impl {
     return httplib::Server::HandlerResponse::Unhandled;
   }
 
-  void Handle(const httplib::Request& req, const std::string& method, httplib::Response& res) {
-    HttpRequest request = FromHttplib(req, method);
+  // The library checks a Content-Length against the limit before reading,
+  // but would read a chunked body whole; so the body is taken here, piece
+  // by piece, and a chunked one is refused as soon as it passes the limit.
+  void HandleWithBody(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& read) {
+    std::string body;
+    bool too_large = false;
+    read([&](const char* data, size_t size) {
+      too_large = body.size() + size > kMaxBody;
+      if (!too_large) body.append(data, size);
+      return !too_large;
+    });
+    if (!too_large) return Handle(req, t_method_with_body, res, std::move(body));
+    HttpRequest request = FromHttplib(req, t_method_with_body, "");
+    Reply reply = ErrorReply(Reject(413, "RequestTooLarge", msg::BodyTooLarge(kMaxBody)), RequestIdOf(request));
+    Log(request, reply);
+    ++requests;
+    res.status = reply.status;
+    for (auto& [name, value] : reply.headers) res.set_header(name, value);
+    // The rest of the body is never read, so the connection cannot carry
+    // another request.
+    res.set_header("Connection", "close");
+    res.body = std::move(reply.body);
+  }
+
+  void Handle(const httplib::Request& req, const std::string& method, httplib::Response& res, std::string body) {
+    HttpRequest request = FromHttplib(req, method, std::move(body));
     Reply reply = IsStats(request) ? StatsReply() : gateway->Handle(request);
     if (reply.delay.count() > 0) Wait(reply.delay);
     Log(request, reply);
@@ -193,9 +218,8 @@ Result<std::unique_ptr<Server>> Server::New(const CertFiles& certs,
   p->https.new_task_queue = [p] { return new CountingQueue(kWorkers, p->connections); };
   p->https.set_pre_routing_handler(
       [p](const httplib::Request& req, httplib::Response& res) { return p->PreRoute(req, res); });
-  p->https.Post(".*", [p](const httplib::Request& req, httplib::Response& res) {
-    p->Handle(req, t_method_with_body, res);
-  });
+  p->https.Post(".*", [p](const httplib::Request& req, httplib::Response& res,
+                          const httplib::ContentReader& read) { p->HandleWithBody(req, res, read); });
   return std::unique_ptr<Server>(new Server(std::move(impl)));
 }
 

@@ -154,6 +154,26 @@ TEST_F(ServerLimitsTest, ADeepBodyIsRefusedAndTheServerServesOn) {
   EXPECT_EQ(ListItems().status, 200);
 }
 
+// Without a Content-Length the body was read whole before any check.
+TEST_F(ServerLimitsTest, AChunkedBodyIsRefusedOnceItPassesSixteenMiB) {
+  struct Case {
+    size_t size;
+    long status;  // unsigned: 401 once the body is taken in
+  };
+  for (const Case& c : {Case{(16u << 20), 401}, Case{(16u << 20) + 1, 413}}) {
+    HttpRequest request{"POST", "/v4/demo/item/create",
+                        {{"Host", "demo-global.localhost"}, {"Transfer-Encoding", "chunked"}},
+                        std::string(c.size, ' ')};
+    auto answer = testing::SendHttps(port_, certs_.ca_cert.string(), request);
+    EXPECT_EQ(answer.status, c.status) << c.size;
+    if (c.status == 413) {
+      EXPECT_NE(answer.body.find(R"("code":"RequestTooLarge")"), std::string::npos) << answer.body;
+      EXPECT_NE(answer.body.find("larger than 16 MiB"), std::string::npos) << answer.body;
+    }
+  }
+  EXPECT_EQ(ListItems().status, 200);
+}
+
 TEST_F(ServerLimitsTest, SilentAndHalfHandshakenConnectionsAreClosed) {
   RawConnection silent(port_);
   RawConnection half(port_);

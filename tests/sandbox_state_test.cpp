@@ -2,9 +2,12 @@
 // created, listed page by page, shown, renamed and deleted, kept across a
 // restart, created by many clients at once.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <string>
@@ -54,12 +57,13 @@ class Client {
 
   // CreateVpc with every required parameter; the vpcID sent is not the one
   // the item gets.
-  json CreateVpcAnswer(const std::string& name) const {
-    return Call({"qnet", "CreateVpc", "--clientToken", "t-" + name, "--regionID", "r1", "--name",
-                 name, "--cidr", "10.0.0.0/24", "--vpcID", "vpc-ignored", "--subnetID", "s1",
-                 "--ipAddress", "10.0.0.9", "--bandwidth", "5", "--priority", "1", "--ports", "[80]",
-                 "--cli-query", "returnObj"});
+  static std::vector<std::string> CreateVpcArgs(const std::string& name) {
+    return {"qnet", "CreateVpc", "--clientToken", "t-" + name, "--regionID", "r1", "--name",
+            name, "--cidr", "10.0.0.0/24", "--vpcID", "vpc-ignored", "--subnetID", "s1",
+            "--ipAddress", "10.0.0.9", "--bandwidth", "5", "--priority", "1", "--ports", "[80]",
+            "--cli-query", "returnObj"};
   }
+  json CreateVpcAnswer(const std::string& name) const { return Call(CreateVpcArgs(name)); }
 
   std::string CreateVpc(const std::string& name) const {
     json id = CreateVpcAnswer(name)["vpcID"];
@@ -191,6 +195,43 @@ TEST(SandboxStateTest, StateFileKeepsItemsAcrossARestart) {
   json listed = Client(*sandbox).ListVpcs();
   EXPECT_EQ(Ids(listed), ids);
   EXPECT_EQ(Statuses(listed), (std::vector<std::string>{"running", "running"}));
+}
+
+// kill -9 at any moment of the journal's writes: a create whose answer came
+// back is there after the restart, and the file always reads.
+TEST(SandboxStateTest, KillNineNeverLosesAnAcknowledgedChange) {
+  TempDir dir;
+  std::string file = (dir.path() / "vpcs.json").string();
+  std::set<std::string> acknowledged;
+  std::mutex mu;
+  for (int round = 0; round < 4; ++round) {
+    auto sandbox = StartSandbox({"--settle", "0", "--state-file", file});
+    ASSERT_NE(sandbox, nullptr) << "round " << round;
+    Client client(*sandbox);
+    std::atomic<bool> killed = false;
+    std::vector<std::thread> clients;
+    for (int c = 0; c < 3; ++c) {
+      clients.emplace_back([&, c] {
+        for (int i = 0; !killed; ++i) {
+          ProcessResult r = client.Run(Client::CreateVpcArgs(std::to_string(round) + "-" + std::to_string(c) + "-" +
+                                                             std::to_string(i)));
+          if (r.exit_code != 0) continue;
+          std::lock_guard lock(mu);
+          acknowledged.insert(json::parse(r.out)["vpcID"].get<std::string>());
+        }
+      });
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300 + 150 * round));
+    kill(sandbox->pid(), SIGKILL);
+    killed = true;
+    for (auto& t : clients) t.join();
+  }
+  auto sandbox = StartSandbox({"--settle", "0", "--state-file", file});
+  ASSERT_NE(sandbox, nullptr);
+  std::vector<std::string> listed = Ids(Client(*sandbox).ListVpcs({"--all-pages", "--pageSize", "50"}));
+  std::set<std::string> kept(listed.begin(), listed.end());
+  EXPECT_GT(acknowledged.size(), 0u);
+  for (const auto& id : acknowledged) EXPECT_TRUE(kept.count(id)) << id << " was acknowledged and lost";
 }
 
 TEST(SandboxStateTest, SeedAndPagingRules) {
