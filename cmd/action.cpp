@@ -43,7 +43,7 @@ std::unique_ptr<cli::Command> newActionCommandFromHead(const ProductSummary& pro
     self.SetLong(Fill(msg::kActionLong, {action.Path, product.Code, action.Name}));
     if (!action.DocParsed) return;
     for (const auto& p : action.Params) registerParamFlag(self, p);
-    registerWorkflowFlags(self);
+    registerWorkflowFlags(self, action, describeTargetFor(product, action));
   });
   if (action.DocParsed && (action.HasComplexParams || action.HasResExample)) {
     command->SetHelpFunc([&product](cli::Command& self, const cli::Args& args) {

@@ -1,41 +1,72 @@
 #include "cmd/executor.h"
 
 #include <chrono>
-#include <set>
+#include <cstdlib>
 
-#include "cmd/dry_run.h"
-#include "cmd/messages.h"
-#include "cmd/paging.h"
+#include "cmd/describe_target.h"
+#include "cmd/param.h"
 #include "cmd/root.h"
 #include "cmd/telemetry_init.h"
-#include "cmd/workflow.h"
 #include "cmd/workflow_flags.h"
-#include "pkg/core/client.h"
-#include "pkg/core/hook.h"
+#include "pkg/action/paging.h"
+#include "pkg/action/runner.h"
+#include "pkg/core/curl_command.h"
 #include "pkg/printer/paging_hint.h"
 #include "pkg/printer/printer.h"
+#include "pkg/printer/status_line.h"
 #include "pkg/query/query.h"
 
 namespace qelvo::cmd {
 namespace {
 
-Error Wrapped(const char* prefix, const Error& cause) {
-  return Error::Wrap(prefix + cause.message(), cause);
+constexpr char kCABundleVariable[] = "QELVO_CA_BUNDLE";
+
+action::RunnerSetup Setup(cli::Command& command, const config::Config& settings, int retries) {
+  action::RunnerSetup setup;
+  setup.settings = settings;
+  setup.version = kVersion;
+  setup.recorder = CurrentRecorder();
+  setup.retries.retries = retries;
+  std::ostream& err = command.ErrOrStderr();
+  if (printer::StatusLine::WantedFor(err)) {
+    setup.statusStream = &err;
+    setup.statusColumns = printer::StatusLine::TerminalColumns();
+  }
+  return setup;
 }
 
-std::set<std::string_view, std::less<>> QueryNames(const ActionSummary* doc) {
-  std::set<std::string_view, std::less<>> names;
-  if (doc == nullptr) return names;
-  for (const auto& p : doc->Params) {
-    if (p.Query) names.insert(p.Name);
+// The request caught instead of sent, printed as a curl line: the first
+// page's with --all-pages, the change's with --wait.
+Status DryRun(cli::Command& command, const config::Config& settings, const action::ActionSpec& spec,
+              const ParamMap& params, const WorkflowOptions& options) {
+  ParamMap sent = params;
+  if (options.allPages) {
+    auto first = action::FirstPageParams(spec, params);
+    if (!first.ok()) return first.error();
+    sent = std::move(*first);
   }
-  return names;
+  auto capture = std::make_shared<core::CaptureTransport>();
+  action::RunnerSetup setup = Setup(command, settings, 0);
+  setup.transport = capture;
+  setup.recorder = nullptr;  // nothing is exchanged, so nothing is logged
+  action::Runner runner(std::move(setup));
+  auto answer = runner.Call(spec, sent);
+  if (!capture->request()) return answer.ok() ? Status() : Status(answer.error());
+  const char* bundle = std::getenv(kCABundleVariable);
+  command.OutOrStdout() << core::curlCommandLine(*capture->request(), options.showSignature,
+                                                 bundle != nullptr ? bundle : "")
+                        << '\n';
+  return Status();
+}
+
+action::WaitOptions WaitOptionsOf(const WorkflowOptions& o) {
+  return action::WaitOptions{o.waitUntil, o.waitFail, o.waitTimeout, o.waitTimeoutText, o.waitInterval};
 }
 
 // Everything after the settings were resolved; the caller records the event
 // whatever this returns.
-Status runWithSettings(cli::Command& command, const ProductSummary& product,
-                       const ActionSummary& action, const config::Config& settings) {
+Status runWithSettings(cli::Command& command, const ProductSummary& product, const ActionSummary& action,
+                       const config::Config& settings) {
   if (Status st = settings.Validate(); !st.ok()) return st;
   const ActionSummary* doc = action.DocParsed ? &action : nullptr;
   auto params = getAPIParams(command, doc, Globals().body, settings.Region);
@@ -43,21 +74,53 @@ Status runWithSettings(cli::Command& command, const ProductSummary& product,
   // A mutating call must not be made when its answer could only be thrown
   // away by a mistyped expression.
   if (Status st = query::Check(Globals().cliQuery); !st.ok()) return st;
-  if (workflowRequested(command, action)) return runWorkflow(command, product, action, settings, *params);
-  auto answer = executeWithCore(action.Method, action.Path, product.Code, action.Name, settings,
-                                *params, doc, action.Endpoint, CurrentRecorder());
-  if (!answer.ok()) return answer.error();
-  auto result = query::Apply(Globals().cliQuery, *answer);
-  if (!result.ok()) return result.error();
+  WorkflowOptions options;
+  if (workflowRequested(command, action)) {
+    auto read = readWorkflowOptions(command, action, describeTargetFor(product, action));
+    if (!read.ok()) return read.error();
+    options = std::move(*read);
+  }
+  auto retries = action::ParseRetries(settings.Retries);
+  if (!retries.ok()) return retries.error();
+  action::ActionSpec spec = specOf(product, action);
+  if (options.dryRun) return DryRun(command, settings, spec, *params, options);
+
+  action::Runner runner(Setup(command, settings, *retries));
+  action::PagingOptions paging{options.allPages, options.maxItems};
+  Result<action::Outcome> outcome = Error("");
+  if (options.wait) {
+    const DescribeTarget& target = *options.wait;
+    action::DescribeSpec describe{specOf(product, *product.FindAction(target.describe)), target.idParam,
+                                  target.deletes};
+    outcome = runner.WaitOnResource(spec, *params, describe, WaitOptionsOf(options));
+  } else if (!options.waitUntil.empty()) {
+    outcome = runner.Wait(spec, *params, paging, WaitOptionsOf(options));
+  } else {
+    auto answer = runner.Once(spec, *params, paging);
+    if (!answer.ok()) return answer.error();
+    outcome = action::Outcome{std::move(*answer), std::nullopt};
+  }
+  if (!outcome.ok()) return outcome.error();
   command.ErrOrStderr() << printer::UnknownFormatWarning(settings.Output);
-  printer::Printer printer(settings.Output, command.OutOrStdout());
-  Status printed = result->ref ? printer.PrintValue(*result->ref) : printer.PrintValue(result->value);
-  if (!printed.ok()) return Wrapped(msg::kPrintFailed, printed.error());
-  if (isPaged(action)) printer::PrintPagingHint(answer->root(), command.ErrOrStderr());
+  Status printed = action::QueryAndPrint(command.OutOrStdout(), settings.Output, Globals().cliQuery, outcome->answer);
+  if (!printed.ok()) return printed;
+  if (isPaged(action) && !options.allPages) printer::PrintPagingHint(outcome->answer.root(), command.ErrOrStderr());
+  if (outcome->afterPrint) return *outcome->afterPrint;
   return Status();
 }
 
 }  // namespace
+
+action::ActionSpec specOf(const ProductSummary& product, const ActionSummary& action) {
+  action::ActionSpec spec{std::string(product.Code), std::string(action.Name), std::string(action.Method),
+                          std::string(action.Path), std::string(action.Endpoint), {}};
+  if (action.DocParsed) {
+    for (const auto& p : action.Params) {
+      if (p.Query) spec.queryNames.emplace(p.Name);
+    }
+  }
+  return spec;
+}
 
 Status runAction(cli::Command& command, const ProductSummary& product, const ActionSummary& action) {
   auto start = std::chrono::steady_clock::now();
@@ -70,49 +133,6 @@ Status runAction(cli::Command& command, const ProductSummary& product, const Act
                             std::chrono::steady_clock::now() - start, err);
   }
   return st;
-}
-
-Result<json::Document> executeWithCore(std::string_view method, std::string_view path,
-                                     std::string_view product, std::string_view action,
-                                     const config::Config& settings, const ParamMap& params,
-                                     const ActionSummary* doc, std::string_view endpoint,
-                                     std::shared_ptr<core::Recorder> recorder) {
-  auto log_hook = core::NewHTTPLogHook(std::move(recorder), std::string(product), std::string(action));
-  core::Config options;
-  options.Hooks = {std::make_shared<core::MetricHttpHook>(kVersion), log_hook};
-  options.Transport = callTransport();  // none, unless a dry run catches the request
-  core::Client client = core::New(options);
-  // A new client's registry is empty, so this cannot fail today; if it ever
-  // does, the call would go to the wrong URL, so stop here instead.
-  if (Status st = client.RegisterEndpoint(
-          core::Endpoint{std::string(product), core::EndpointBaseURL(endpoint)});
-      !st.ok()) {
-    return st.error();
-  }
-
-  std::set<std::string_view, std::less<>> query_names = QueryNames(doc);
-  std::optional<json::Object> body;
-  for (const auto& [name, value] : params) {
-    if (query_names.count(name) != 0) continue;
-    if (!body) body.emplace();
-    (*body)[name] = value;
-  }
-
-  core::RequestBuilder builder = core::NewQelvoRequestBuilder(
-      std::string(product), std::string(method), std::string(path), "application/json");
-  builder.WithCredential(core::NewCredential(settings.AccessKey, settings.SecretKey));
-  if (body) builder.WithBody(json::Value(std::move(*body)));
-  auto request = builder.Build();
-  if (!request.ok()) return Wrapped(msg::kBuildRequestFailed, request.error());
-  for (const auto& [name, value] : params) {
-    if (query_names.count(name) != 0 && !value.is_null()) request->AddParam(name, value);
-  }
-
-  auto response = client.RequestToEndpoint(core::Context::Background(), *request);
-  if (!response.ok()) return Wrapped(msg::kRequestFailed, response.error());
-  auto answer = response->TakeDocument();
-  if (!answer.ok()) return Wrapped(msg::kParseFailed, answer.error());
-  return answer;
 }
 
 }  // namespace qelvo::cmd

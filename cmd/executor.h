@@ -1,30 +1,19 @@
-// Running an action command: one signed API call from the gathered
-// parameters, its answer queried and printed, and the command event.
+// Running an action command: the settings, the parameters and the workflow
+// flags gathered and checked, handed to the action runner (pkg/action),
+// the answer queried and printed, and the command event.
 #pragma once
 
-#include <memory>
-#include <string_view>
-
 #include "cmd/command_table.h"
-#include "cmd/param.h"
+#include "pkg/action/action.h"
 #include "pkg/base/error.h"
 #include "pkg/cli/command.h"
-#include "pkg/config/config.h"
-#include "pkg/core/telemetry.h"
-#include "pkg/json/document.h"
 
 namespace qelvo::cmd {
 
 // The action commands' run function.
 Status runAction(cli::Command& command, const ProductSummary& product, const ActionSummary& action);
 
-// Sends one call and returns the answer, whose top level is an object. doc is null when
-// the action's document failed to parse: every parameter then goes into the
-// body. recorder may be null.
-Result<json::Document> executeWithCore(std::string_view method, std::string_view path,
-                                     std::string_view product, std::string_view action,
-                                     const config::Config& settings, const ParamMap& params,
-                                     const ActionSummary* doc, std::string_view endpoint,
-                                     std::shared_ptr<core::Recorder> recorder);
+// What the runner needs of an action.
+action::ActionSpec specOf(const ProductSummary& product, const ActionSummary& action);
 
 }  // namespace qelvo::cmd

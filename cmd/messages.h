@@ -85,11 +85,6 @@ inline constexpr char kQueryMark[] = " (query)";
 inline constexpr char kTopRequired[] = "(必填)";
 inline constexpr char kExampleHeading[] = "\nResponse Example:\n";
 
-// Action execution.
-inline constexpr char kBuildRequestFailed[] = "构建请求失败: ";
-inline constexpr char kRequestFailed[] = "API 请求失败: ";
-inline constexpr char kParseFailed[] = "解析响应失败: ";
-inline constexpr char kPrintFailed[] = "输出结果失败: ";
 
 // Parameter flags.
 inline constexpr char kRequiredPrefix[] = "(必填) ";

@@ -6,7 +6,7 @@
 #include "cmd/completion.h"
 #include "cmd/configure_command.h"
 #include "cmd/console.h"
-#include "cmd/exit_status.h"
+#include "pkg/base/exit_status.h"
 #include "cmd/messages.h"
 #include "cmd/prerun.h"
 #include "cmd/telemetry_init.h"

@@ -1,7 +1,7 @@
 // The root command "qelvo-cli": its global flags, the built-in commands and
 // Execute, which turns every failure into "错误: ..." and exit code 1 (2 for a
 // catalogue holding a parameter type outside the known set; or the code the
-// error carries, see exit_status.h).
+// error carries, see pkg/base/exit_status.h).
 #pragma once
 
 #include <iosfwd>

@@ -15,7 +15,7 @@ qelvo_library(qelvo_cmd SOURCES
     ${cmd_dir}/root.cpp
     ${cmd_dir}/version.cpp
   DEPS qelvo_command_table qelvo_cli qelvo_json qelvo_config qelvo_configure qelvo_telemetry
-       qelvo_core qelvo_query qelvo_printer)
+       qelvo_core qelvo_query qelvo_printer qelvo_action)
 
 qelvo_library(qelvo_cmd_embedded SOURCES ${cmd_dir}/embedded_commands.cpp ${command_table_bin}
   DEPS qelvo_cmd qelvo_catalogue_embedded)

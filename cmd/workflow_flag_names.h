@@ -10,14 +10,15 @@ namespace qelvo::cmd {
 
 inline constexpr std::string_view kAllPagesFlag = "all-pages";
 inline constexpr std::string_view kMaxItemsFlag = "max-items";
+inline constexpr std::string_view kWaitFlag = "wait";
 inline constexpr std::string_view kWaitUntilFlag = "wait-until";
 inline constexpr std::string_view kWaitFailFlag = "wait-fail";
 inline constexpr std::string_view kWaitTimeoutFlag = "wait-timeout";
 inline constexpr std::string_view kWaitIntervalFlag = "wait-interval";
 inline constexpr std::string_view kDryRunFlag = "dry-run";
 
-inline constexpr std::array<std::string_view, 7> kWorkflowFlagNames = {
-    kAllPagesFlag,  kMaxItemsFlag,     kWaitUntilFlag, kWaitFailFlag,
+inline constexpr std::array<std::string_view, 8> kWorkflowFlagNames = {
+    kAllPagesFlag,  kMaxItemsFlag,     kWaitFlag,      kWaitUntilFlag, kWaitFailFlag,
     kWaitTimeoutFlag, kWaitIntervalFlag, kDryRunFlag,
 };
 

@@ -1,8 +1,9 @@
 #include "cmd/workflow_flags.h"
 
-#include "cmd/paging.h"
 #include "cmd/workflow_flag_names.h"
 #include "cmd/workflow_messages.h"
+#include "pkg/action/paging.h"
+#include "pkg/action/waiter.h"
 #include "pkg/base/strings.h"
 
 namespace qelvo::cmd {
@@ -60,15 +61,53 @@ Status ReadPaging(cli::Command& command, const ActionSummary& action, WorkflowOp
   return Status();
 }
 
-Status ReadWaiting(cli::Command& command, const ActionSummary& action, WorkflowOptions& o) {
-  if (const cli::Flag* until = Given(command, action, kWaitUntilFlag)) o.waitUntil = until->StringValue();
-  if (o.waitUntil.empty()) {
+std::string ActionName(cli::Command& command, const ActionSummary& action) {
+  std::string product = command.Parent() != nullptr ? std::string(command.Parent()->Name()) + " " : "";
+  return product + std::string(action.Name);
+}
+
+// An expression flag's text; a blank one is an invalid expression, never
+// the absence of one.
+Result<std::string> ExpressionOption(cli::Command& command, const ActionSummary& action, std::string_view name) {
+  const cli::Flag* flag = Given(command, action, name);
+  if (flag == nullptr) return std::string();
+  if (TrimSpace(flag->StringValue()).empty()) {
+    return action::queryError(Error(Fill(msg::kBlankExpression, {Dashed(name)})));
+  }
+  return flag->StringValue();
+}
+
+Status ReadWaitTarget(cli::Command& command, const ActionSummary& action,
+                      const std::optional<DescribeTarget>& target, WorkflowOptions& o) {
+  const cli::Flag* wait = Given(command, action, kWaitFlag);
+  bool asked = wait != nullptr && wait->BoolValue();
+  if (asked && !target) return Error(Fill(msg::kWaitNotAvailable, {ActionName(command, action)}));
+  if (asked) o.wait = target;
+  if (o.wait || !changesState(action)) return Status();
+  for (std::string_view name : {kWaitUntilFlag, kWaitFailFlag}) {
+    if (Given(command, action, name) == nullptr) continue;
+    std::string who = ActionName(command, action);
+    if (target) return Error(Fill(msg::kRepeatsChange, {who, Dashed(name), target->describe}));
+    return Error(Fill(msg::kRepeatsChangeNoDescribe, {who, Dashed(name), Dashed(name)}));
+  }
+  return Status();
+}
+
+Status ReadWaiting(cli::Command& command, const ActionSummary& action,
+                   const std::optional<DescribeTarget>& target, WorkflowOptions& o) {
+  if (Status st = ReadWaitTarget(command, action, target, o); !st.ok()) return st;
+  auto until = ExpressionOption(command, action, kWaitUntilFlag);
+  if (!until.ok()) return until.error();
+  o.waitUntil = std::move(*until);
+  if (o.waitUntil.empty() && !o.wait) {
     for (std::string_view name : {kWaitFailFlag, kWaitTimeoutFlag, kWaitIntervalFlag}) {
       if (Given(command, action, name) != nullptr) return NeedsFlag(name, kWaitUntilFlag);
     }
     return Status();
   }
-  if (const cli::Flag* fail = Given(command, action, kWaitFailFlag)) o.waitFail = fail->StringValue();
+  auto fail = ExpressionOption(command, action, kWaitFailFlag);
+  if (!fail.ok()) return fail.error();
+  o.waitFail = std::move(*fail);
   auto timeout = DurationOption(command, action, kWaitTimeoutFlag, kDefaultWaitTimeout, &o.waitTimeoutText);
   if (!timeout.ok()) return timeout.error();
   o.waitTimeout = *timeout;
@@ -95,12 +134,25 @@ Status ReadDryRun(cli::Command& command, const ActionSummary& action, WorkflowOp
 
 }  // namespace
 
-void registerWorkflowFlags(cli::Command& command) {
+bool isPaged(const ActionSummary& action) {
+  return IsParam(action, action::kPageNoParam) && IsParam(action, action::kPageSizeParam);
+}
+
+void registerWorkflowFlags(cli::Command& command, const ActionSummary& action,
+                           const std::optional<DescribeTarget>& target) {
   cli::FlagSet& flags = command.Flags();
-  flags.Bool(std::string(kAllPagesFlag), 0, false, msg::kFlagAllPages);
-  flags.Int(std::string(kMaxItemsFlag), 0, 0, msg::kFlagMaxItems);
-  flags.String(std::string(kWaitUntilFlag), 0, "", msg::kFlagWaitUntil);
-  flags.String(std::string(kWaitFailFlag), 0, "", msg::kFlagWaitFail);
+  auto shownWhere = [](cli::Flag* flag, bool shown) {
+    if (flag != nullptr) flag->SetHidden(!shown);
+  };
+  bool paged = isPaged(action);
+  shownWhere(flags.Bool(std::string(kAllPagesFlag), 0, false, msg::kFlagAllPages), paged);
+  shownWhere(flags.Int(std::string(kMaxItemsFlag), 0, 0, msg::kFlagMaxItems), paged);
+  std::string describe = target ? target->describe : "";
+  shownWhere(flags.Bool(std::string(kWaitFlag), 0, false, Fill(msg::kFlagWait, {describe, describe})),
+             target.has_value());
+  bool untilWorks = !changesState(action) || target.has_value();
+  shownWhere(flags.String(std::string(kWaitUntilFlag), 0, "", msg::kFlagWaitUntil), untilWorks);
+  shownWhere(flags.String(std::string(kWaitFailFlag), 0, "", msg::kFlagWaitFail), untilWorks);
   flags.String(std::string(kWaitTimeoutFlag), 0, kDefaultWaitTimeout, msg::kFlagWaitTimeout);
   flags.String(std::string(kWaitIntervalFlag), 0, kDefaultWaitInterval, msg::kFlagWaitInterval);
   if (cli::Flag* dry = flags.String(std::string(kDryRunFlag), 0, "", msg::kFlagDryRun)) {
@@ -115,10 +167,11 @@ bool workflowRequested(cli::Command& command, const ActionSummary& action) {
   return false;
 }
 
-Result<WorkflowOptions> readWorkflowOptions(cli::Command& command, const ActionSummary& action) {
+Result<WorkflowOptions> readWorkflowOptions(cli::Command& command, const ActionSummary& action,
+                                            const std::optional<DescribeTarget>& target) {
   WorkflowOptions o;
   if (Status st = ReadPaging(command, action, o); !st.ok()) return st.error();
-  if (Status st = ReadWaiting(command, action, o); !st.ok()) return st.error();
+  if (Status st = ReadWaiting(command, action, target, o); !st.ok()) return st.error();
   if (Status st = ReadDryRun(command, action, o); !st.ok()) return st.error();
   return o;
 }

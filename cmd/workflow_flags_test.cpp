@@ -65,6 +65,13 @@ std::vector<std::string> Items(std::vector<std::string> more) {
   return args;
 }
 
+// The fixture's changing action, with its required parameters.
+std::vector<std::string> Create(std::vector<std::string> more) {
+  std::vector<std::string> args = {"demo", "CreateItem", "--regionID", "r1", "--body", R"({"name":"a","tags":[]})"};
+  args.insert(args.end(), more.begin(), more.end());
+  return args;
+}
+
 TEST_F(WorkflowShellTest, MisusedFlagsFailBeforeAnyRequest) {
   struct Case {
     std::vector<std::string> args;
@@ -77,6 +84,16 @@ TEST_F(WorkflowShellTest, MisusedFlagsFailBeforeAnyRequest) {
       {Items({"--wait-until", "a", "--wait-timeout", "0s"}), "错误: --wait-timeout 必须大于 0，而不是 \"0s\"\n"},
       {Items({"--wait-until", "a", "--wait-interval", "5"}),
        "错误: --wait-interval 的取值无效: time: missing unit in duration \"5\"\n"},
+      {Items({"--wait-until", "a", "--wait-timeout", std::string(400, '9') + "s"}),
+       "错误: --wait-timeout 的取值无效: time: invalid duration \"" + std::string(400, '9') + "s\"\n"},
+      {Items({"--wait-until", "a", "--wait-interval", "-1s"}), "错误: --wait-interval 必须大于 0，而不是 \"-1s\"\n"},
+      {Items({"--wait-until", " "}), "错误: JMESPath 表达式错误: --wait-until 的表达式为空\n"},
+      {Items({"--wait-until", "a", "--wait-fail", "\t"}), "错误: JMESPath 表达式错误: --wait-fail 的表达式为空\n"},
+      {Items({"--wait"}), "错误: demo DescribeItems 不能使用 --wait：只有修改资源、且同一产品中有对应 Describe<X>Attribute 操作的操作可以等待\n"},
+      {Create({"--wait-until", "a"}),
+       "错误: demo CreateItem 会修改资源，--wait-until 会重复发送它；它也不能使用 --wait（没有对应的 Describe…Attribute 操作），请对查询操作使用 --wait-until\n"},
+      {Create({"--wait-fail", "a"}),
+       "错误: demo CreateItem 会修改资源，--wait-fail 会重复发送它；它也不能使用 --wait（没有对应的 Describe…Attribute 操作），请对查询操作使用 --wait-fail\n"},
       {Items({"--dry-run=maybe"}), "错误: --dry-run 的取值只能省略或为 unsafe-show-signature，而不是 \"maybe\"\n"},
       {{"demo", "Plain", "--all-pages"}, "错误: demo Plain 不是分页接口（没有 pageNo 和 pageSize 参数），不能使用 --all-pages\n"},
       {Items({"--body", "@/nonexistent/qelvo-body.json"}),
@@ -148,12 +165,24 @@ TEST_F(WorkflowShellTest, AParameterNamedLikeAWorkflowFlagKeepsItsName) {
   Outcome help = Run({"demo", "Plain", "--help"});
   EXPECT_NE(help.out.find("      --dry-run string           可用区\n"), std::string::npos) << help.out;
   EXPECT_EQ(help.out.find("unsafe-show-signature"), std::string::npos);
-  EXPECT_NE(help.out.find("--all-pages"), std::string::npos) << "the other workflow flags stay";
+  EXPECT_NE(help.out.find("--wait-until"), std::string::npos) << "the other workflow flags stay";
+  EXPECT_EQ(help.out.find("--all-pages"), std::string::npos) << "shown on paged actions only";
 
   Outcome call = Run({"demo", "Plain", "--dry-run", "z1"});
   EXPECT_EQ(call.code, 1);
   EXPECT_EQ(call.out, "") << "no dry run: the parameter was sent";
   EXPECT_EQ(call.err.rfind("错误: API 请求失败: ", 0), 0u) << call.err;
+}
+
+TEST_F(WorkflowShellTest, HelpShowsOnlyTheFlagsThatWorkThere) {
+  Outcome list = Run({"demo", "DescribeItems", "--help"});
+  EXPECT_NE(list.out.find("      --all-pages "), std::string::npos) << list.out;
+  EXPECT_EQ(list.out.find("      --wait "), std::string::npos) << "a read-only action has nothing to wait on";
+  Outcome create = Run({"demo", "CreateItem", "--help"});
+  for (const char* hidden : {"--all-pages", "--max-items", "--wait ", "--wait-until", "--wait-fail"}) {
+    EXPECT_EQ(create.out.find(hidden), std::string::npos) << hidden << "\n" << create.out;
+  }
+  EXPECT_NE(create.out.find("--dry-run"), std::string::npos);
 }
 
 TEST_F(WorkflowShellTest, HelpAndCompletionOfferTheFlags) {

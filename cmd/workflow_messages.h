@@ -7,6 +7,7 @@ namespace qelvo::cmd::msg {
 // Flag usages.
 inline constexpr char kFlagAllPages[] = "分页接口：依次获取所有页并合并 returnObj.results（--cli-query 与 -o table 作用于合并结果）";
 inline constexpr char kFlagMaxItems[] = "与 --all-pages 一起使用：获取到 `N` 条后停止，只保留前 N 条";
+inline constexpr char kFlagWait[] = "只发送一次，再轮询 %s，直到资源不再处于过渡状态（pending、creating、deleting 等）；删除操作直到资源不存在。可与 --wait-until/--wait-fail 一起使用，它们作用于 %s 的响应";
 inline constexpr char kFlagWaitUntil[] = "重复调用，直到 JMESPath 表达式 `expr` 作用于响应的结果为真，再输出该响应";
 inline constexpr char kFlagWaitFail[] = "与 --wait-until 一起使用：JMESPath 表达式 `expr` 为真时立即停止（退出码 3）";
 inline constexpr char kFlagWaitTimeout[] = "等待的最长时长 `duration`，如 90s、10m；超时退出码 4";
@@ -15,27 +16,19 @@ inline constexpr char kFlagDryRun[] = "只构建并签名请求，打印为可�
 
 // Flag values.
 inline constexpr char kDryRunShowSignature[] = "unsafe-show-signature";
-inline constexpr char kDryRunNotSent[] = "dry run: the request was not sent";
 inline constexpr char kBadDryRun[] = "--dry-run 的取值只能省略或为 unsafe-show-signature，而不是 %s";
 inline constexpr char kNeedsFlag[] = "%s 只能与 %s 一起使用";
 inline constexpr char kMaxItemsNotPositive[] = "--max-items 必须是正整数，而不是 %s";
 inline constexpr char kBadDuration[] = "%s 的取值无效: %s";
 inline constexpr char kDurationNotPositive[] = "%s 必须大于 0，而不是 %s";
-inline constexpr char kInvalidDuration[] = "time: invalid duration %s";
-inline constexpr char kUnknownDurationUnit[] = "time: unknown unit %s in duration %s";
-inline constexpr char kMissingDurationUnit[] = "time: missing unit in duration %s";
+
+inline constexpr char kBlankExpression[] = "%s 的表达式为空";
+inline constexpr char kRepeatsChange[] = "%s 会修改资源，%s 会重复发送它；请改用 --wait（只发送一次，再轮询 %s）";
+inline constexpr char kRepeatsChangeNoDescribe[] = "%s 会修改资源，%s 会重复发送它；它也不能使用 --wait（没有对应的 Describe…Attribute 操作），请对查询操作使用 %s";
+inline constexpr char kWaitNotAvailable[] = "%s 不能使用 --wait：只有修改资源、且同一产品中有对应 Describe<X>Attribute 操作的操作可以等待";
 
 // Every page.
 inline constexpr char kNotPaged[] = "%s %s 不是分页接口（没有 pageNo 和 pageSize 参数），不能使用 --all-pages";
-inline constexpr char kPageFailed[] = "第 %s 页: ";
-inline constexpr char kPageNumberNotInteger[] = "%s 不是整数: %s";
-inline constexpr char kPageRepeated[] = "第 %s 页与第 %s 页相同：服务端没有按 pageNo 翻页，已停止";
-inline constexpr char kPageProgress[] = "第 %s 页，已获取 %s 条";
-
-// Waiting.
-inline constexpr char kWaitFailMet[] = "满足 --wait-fail 条件 %s（第 %s 次调用）";
-inline constexpr char kWaitTimedOut[] = "等待超时: %s 内调用 %s 次，--wait-until 条件仍未满足";
-inline constexpr char kWaitStatus[] = "已等待 %s，第 %s 次调用，当前值: %s";
 
 // Input from files.
 inline constexpr char kStandardInput[] = "标准输入";

@@ -2,19 +2,14 @@
 // qelvo-sandbox. Every page of a seeded list, waiting for a resource that is
 // still being created, bodies from files and standard input, and a dry run
 // whose curl line the test runs itself.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <fcntl.h>
-#include <poll.h>
 #include <pty.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
@@ -45,82 +40,6 @@ size_t Requests(const Sandbox& sandbox, const std::string& path) {
   }
   return n;
 }
-
-// An HTTPS proxy on loopback (CONNECT tunnels to the sandbox) that refuses
-// the tunnel of one chosen connection: every call of the client opens a
-// connection of its own, so the n-th page of a list fails while the pages
-// before it pass. The only way to make one page of many fail without
-// touching the client or the gateway.
-class RefusingProxy {
- public:
-  RefusingProxy(int sandbox_port, int refused) : sandbox_port_(sandbox_port), refused_(refused) {
-    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    ::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    ::listen(listener_, 8);
-    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len);
-    port_ = ntohs(addr.sin_port);
-    thread_ = std::thread([this] { Serve(); });
-  }
-  ~RefusingProxy() {
-    stop_ = true;
-    ::shutdown(listener_, SHUT_RDWR);
-    thread_.join();
-    ::close(listener_);
-  }
-
-  std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_); }
-
- private:
-  void Serve() {
-    for (int n = 1; !stop_; ++n) {
-      int client = ::accept(listener_, nullptr, nullptr);
-      if (client < 0) return;
-      std::string head;
-      char c;
-      while (head.find("\r\n\r\n") == std::string::npos && ::read(client, &c, 1) == 1) head += c;
-      if (n == refused_) {
-        Send(client, "HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\n\r\n");
-      } else {
-        Tunnel(client);
-      }
-      ::close(client);
-    }
-  }
-
-  static void Send(int fd, const std::string& text) { (void)!::write(fd, text.data(), text.size()); }
-
-  void Tunnel(int client) {
-    int upstream = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = htons(static_cast<uint16_t>(sandbox_port_));
-    if (::connect(upstream, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
-      Send(client, "HTTP/1.1 200 Connection established\r\n\r\n");
-      pollfd fds[2] = {{client, POLLIN, 0}, {upstream, POLLIN, 0}};
-      char buffer[16384];
-      for (bool open = true; open && ::poll(fds, 2, 30000) > 0;) {
-        for (int i = 0; i < 2 && open; ++i) {
-          if (fds[i].revents == 0) continue;
-          ssize_t got = ::read(fds[i].fd, buffer, sizeof buffer);
-          open = got > 0 && ::write(fds[1 - i].fd, buffer, static_cast<size_t>(got)) == got;
-        }
-      }
-    }
-    ::close(upstream);
-  }
-
-  int sandbox_port_;
-  int refused_;
-  int listener_ = -1;
-  int port_ = 0;
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
-};
 
 class Client {
  public:
@@ -156,7 +75,6 @@ class Client {
 
   const std::filesystem::path& home() const { return home_.path(); }
   const Env& env() const { return env_; }
-  void UseProxy(const std::string& url) { env_["https_proxy"] = url; }
 
  private:
   TempDir home_;
@@ -208,6 +126,22 @@ TEST_F(AllPagesTest, MergesEveryPageIntoOneAnswer) {
   EXPECT_EQ(merged["returnObj"]["totalCount"], 25) << "the rest is the first page's answer";
   EXPECT_EQ(merged["statusCode"], 800);
   EXPECT_EQ(Requests(*sandbox_, "/v4/vpc/list") - before, 3u) << "pages 1, 2 and the short page 3";
+}
+
+TEST(OneConnectionTest, TwentyPagesMakeOneConnection) {
+  auto sandbox = StartSandbox({"--seed", "20"});
+  ASSERT_NE(sandbox, nullptr);
+  auto before = sandbox->Stats();
+  ASSERT_TRUE(before.has_value());
+  ProcessResult r = Client(*sandbox).Run(ListVpcs({"--all-pages", "--pageSize", "1", "--cli-query",
+                                                   "length(returnObj.results)"}));
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, "20\n");
+  auto after = sandbox->Stats();
+  ASSERT_TRUE(after.has_value());
+  // Each Stats() asks on a connection of its own.
+  EXPECT_EQ(after->connections - before->connections - 1, 1) << "one TLS handshake for twenty pages";
+  EXPECT_EQ(after->requests - before->requests - 1, 20);
 }
 
 TEST_F(AllPagesTest, EveryPageIsLoggedLikeAnyCall) {
@@ -267,20 +201,6 @@ TEST_F(AllPagesTest, AFailingPageFailsTheCommandWithItsNumber) {
   EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
 }
 
-TEST_F(AllPagesTest, APageFailingMidWayFailsTheWholeAndPrintsNothing) {
-  ASSERT_NE(sandbox_, nullptr);
-  RefusingProxy proxy(sandbox_->port(), 3);
-  Client client(*sandbox_);
-  client.UseProxy(proxy.Url());
-  size_t before = Requests(*sandbox_, "/v4/vpc/list");
-  ProcessResult r = client.Run(ListVpcs({"--all-pages", "--pageSize", "10"}));
-  EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err.rfind("错误: 第 3 页: API 请求失败: ", 0), 0u) << r.err;
-  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-  EXPECT_EQ(Requests(*sandbox_, "/v4/vpc/list") - before, 2u) << "pages 1 and 2 were answered";
-}
-
 // The program with its error stream on a pseudo-terminal and its standard
 // output in a file: what the terminal showed, and the output.
 struct TerminalRun {
@@ -323,6 +243,26 @@ TEST_F(AllPagesTest, OnATerminalAProgressLineCountsAndIsErased) {
   EXPECT_EQ(run.terminal,
             "\r\033[K第 1 页，已获取 10 条\r\033[K第 2 页，已获取 20 条\r\033[K第 3 页，已获取 25 条\r\033[K");
   EXPECT_EQ(json::parse(run.out)["returnObj"]["currentCount"], 25);
+}
+
+TEST_F(AllPagesTest, OnATerminalLogLinesStartOnAnErasedRow) {
+  ASSERT_NE(sandbox_, nullptr);
+  Client client(*sandbox_);
+  TempDir dir;
+  TerminalRun run = RunOnTerminal(ListVpcs({"--all-pages", "--pageSize", "10", "--log", "--log-format", "json"}),
+                                  client.env(), dir);
+  ASSERT_EQ(run.exit_code, 0) << run.terminal;
+  size_t lines = 0;
+  for (size_t at = run.terminal.find("{\""); at != std::string::npos; at = run.terminal.find("{\"", at + 1)) {
+    bool erased = at >= 4 && run.terminal.compare(at - 4, 4, "\r\033[K") == 0;
+    bool fresh = at == 0 || run.terminal[at - 1] == '\n';
+    EXPECT_TRUE(erased || fresh) << "a log line glued to the progress line: " << run.terminal;
+    at = run.terminal.find('\n', at);
+    if (at == std::string::npos) break;
+    ++lines;
+  }
+  EXPECT_EQ(lines, 4u) << "three pages and the command: " << run.terminal;
+  EXPECT_NE(run.terminal.find("第 2 页，已获取 20 条"), std::string::npos) << run.terminal;
 }
 
 TEST_F(AllPagesTest, AnActionThatIsNotPagedIsRefusedBeforeAnyRequest) {
@@ -403,6 +343,66 @@ TEST(WaitTest, AServiceErrorEndsTheWait) {
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err.rfind("错误: API 请求失败: status(404) body: ", 0), 0u) << r.err;
   EXPECT_EQ(Requests(*sandbox, "/v4/vpc/show"), 1u) << "a 404 is not retried";
+}
+
+// --- Waiting on a change -------------------------------------------------------------------
+
+size_t VpcCount(const Client& client) {
+  json count = client.Call(ListVpcs({"--pageSize", "50", "--cli-query", "returnObj.totalCount"}));
+  return count.is_number() ? count.get<size_t>() : 0;
+}
+
+TEST(WaitOnChangeTest, CreateAndDeleteAreSentOnceAndWatchedUntilSettled) {
+  auto sandbox = StartSandbox({"--settle", "1"});
+  ASSERT_NE(sandbox, nullptr);
+  Client client(*sandbox);
+  ProcessResult created = client.Run({"qnet", "CreateVpc", "--body", Client::CreateBody("watched").dump(), "--wait",
+                                      "--wait-interval", "200ms", "--wait-timeout", "2m"});
+  ASSERT_EQ(created.exit_code, 0) << created.err;
+  EXPECT_EQ(created.err, "");
+  json shown = json::parse(created.out);
+  EXPECT_EQ(shown["returnObj"]["status"], "running") << "the last describe answer, no longer creating";
+  std::string id = shown["returnObj"]["vpcID"];
+  EXPECT_EQ(Requests(*sandbox, "/v4/vpc/create"), 1u) << "the change is never repeated";
+  EXPECT_GE(Requests(*sandbox, "/v4/vpc/show"), 2u) << "the first describe found it creating";
+  EXPECT_EQ(VpcCount(client), 1u);
+
+  ProcessResult deleted = client.Run({"qnet", "DeleteVpc", "--regionID", "r1", "--vpcID", id, "--wait",
+                                      "--wait-interval", "200ms", "--wait-timeout", "2m"});
+  ASSERT_EQ(deleted.exit_code, 0) << deleted.err;
+  EXPECT_EQ(json::parse(deleted.out)["statusCode"], 800) << "a deletion prints its own answer";
+  EXPECT_EQ(Requests(*sandbox, "/v4/vpc/delete"), 1u);
+  ProcessResult gone = client.Run(ShowVpc(id, {}));
+  EXPECT_EQ(gone.exit_code, 1);
+  EXPECT_EQ(gone.err.rfind("错误: API 请求失败: status(404) body: ", 0), 0u) << gone.err;
+}
+
+TEST(WaitOnChangeTest, ConditionsThatWouldRepeatAChangeAreRefusedBeforeSending) {
+  auto sandbox = StartSandbox({});
+  ASSERT_NE(sandbox, nullptr);
+  Client client(*sandbox);
+  for (std::string flag : {"--wait-until", "--wait-fail"}) {
+    ProcessResult r = client.Run({"qnet", "CreateVpc", "--body", Client::CreateBody("twice").dump(), flag,
+                                  "returnObj.status == 'running'"});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "错误: qnet CreateVpc 会修改资源，" + flag +
+                         " 会重复发送它；请改用 --wait（只发送一次，再轮询 DescribeVpcAttribute）\n");
+  }
+  ProcessResult read = client.Run({"qnet", "DescribeVpcs", "--regionID", "r1", "--wait"});
+  EXPECT_EQ(read.exit_code, 1);
+  EXPECT_NE(read.err.find("不能使用 --wait"), std::string::npos) << read.err;
+  EXPECT_EQ(SplitLines(sandbox->RequestLog()).size(), 0u) << sandbox->RequestLog();
+}
+
+TEST(PagingCapTest, APageSizeAboveTheServersCapStillGathersEveryItem) {
+  auto sandbox = StartSandbox({"--seed", "60"});
+  ASSERT_NE(sandbox, nullptr);
+  ProcessResult r = Client(*sandbox).Run(ListVpcs({"--all-pages", "--pageSize", "100", "--cli-query",
+                                                   "length(returnObj.results)"}));
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, "60\n") << "the server answers 50 a page and says there are 2 pages";
+  EXPECT_EQ(Requests(*sandbox, "/v4/vpc/list"), 2u);
 }
 
 // --- Input from files and the dry run ------------------------------------------------------

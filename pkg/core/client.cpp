@@ -35,6 +35,11 @@ Duration Jitter(const Runtime& runtime, Duration limit) {
 
 }  // namespace
 
+std::shared_ptr<Transport> NewDefaultTransport(Config config) {
+  config.applyDefaults();
+  return NewTransport(config);
+}
+
 Client New(Config& config) {
   config.applyDefaults();
   Client c;

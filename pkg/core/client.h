@@ -80,6 +80,11 @@ class Client {
   std::shared_ptr<const Runtime> runtime_;
 };
 
+// The libcurl transport New makes when config names none, for config with
+// its defaults applied. Clients given the same one share its connections,
+// so the calls of one run reuse one kept-alive connection.
+std::shared_ptr<Transport> NewDefaultTransport(Config config);
+
 // Applies the defaults to config (the caller sees them afterwards) and makes
 // a client. Never fails; libraries are loaded only when a request is made.
 Client New(Config& config);

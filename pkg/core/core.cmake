@@ -8,6 +8,7 @@ qelvo_library(qelvo_core
     ${CMAKE_CURRENT_LIST_DIR}/context.cpp
     ${CMAKE_CURRENT_LIST_DIR}/crypto_api.cpp
     ${CMAKE_CURRENT_LIST_DIR}/curl_api.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/curl_command.cpp
     ${CMAKE_CURRENT_LIST_DIR}/curl_transport.cpp
     ${CMAKE_CURRENT_LIST_DIR}/dynamic_library.cpp
     ${CMAKE_CURRENT_LIST_DIR}/endpoint.cpp
@@ -33,6 +34,7 @@ if(QELVO_BUILD_TESTS)
   qelvo_test(core_test
     SOURCES
       ${CMAKE_CURRENT_LIST_DIR}/context_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/curl_command_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/endpoint_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/hook_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/library_load_test.cpp

@@ -43,6 +43,7 @@ inline std::string StatusBody(int status, std::string_view body) {
 inline constexpr std::string_view kAllAttemptsFail = "All attempts fail:";
 
 inline constexpr std::string_view kCanceled = "context canceled";
+inline constexpr char kNotSent[] = "dry run: the request was not sent";
 inline constexpr std::string_view kDeadlineExceeded = "context deadline exceeded";
 
 // A transport failure names the method and the URL, as in Get "https://...": cause.

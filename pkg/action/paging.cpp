@@ -1,25 +1,18 @@
-#include "cmd/paging.h"
+#include "pkg/action/paging.h"
 
 #include <charconv>
 #include <cmath>
 
-#include "cmd/workflow_messages.h"
+#include "pkg/action/messages.h"
 #include "pkg/base/strings.h"
 #include "pkg/json/json.h"
 
-namespace qelvo::cmd {
+namespace qelvo::action {
 namespace {
-
-const ParamSummary* FindParam(const ActionSummary& action, std::string_view name) {
-  for (const auto& p : action.Params) {
-    if (p.Name == name) return &p;
-  }
-  return nullptr;
-}
 
 // A page number or size as the user gave it: a flag's text (query
 // parameters) or a number (body parameters, --body).
-Result<int64_t> IntegerParam(const ParamMap& params, const char* name, int64_t fallback) {
+Result<int64_t> IntegerParam(const json::Object& params, const char* name, int64_t fallback) {
   auto it = params.find(name);
   if (it == params.end() || it->second.is_null()) return fallback;
   const json::Value& v = it->second;
@@ -37,9 +30,8 @@ Result<int64_t> IntegerParam(const ParamMap& params, const char* name, int64_t f
 
 // Query parameters travel as text, like the flag's own value; body
 // parameters as numbers.
-json::Value ParamValue(const ActionSummary& action, const char* name, int64_t n) {
-  const ParamSummary* p = FindParam(action, name);
-  if (p != nullptr && p->Query) return json::Value(std::to_string(n));
+json::Value ParamValue(const ActionSpec& action, const char* name, int64_t n) {
+  if (action.queryNames.count(name) != 0) return json::Value(std::to_string(n));
   return json::Value(n);
 }
 
@@ -50,11 +42,24 @@ const json::Array* Results(const json::Object& answer) {
   return results != nullptr && results->is_array() ? &results->as_array() : nullptr;
 }
 
-bool LastPage(const json::Object& answer, int64_t page) {
+// A number of the answer's returnObj, when it is one.
+std::optional<double> ReturnNumber(const json::Object& answer, std::string_view name) {
   auto ret = answer.find("returnObj");
-  if (ret == answer.end()) return false;
-  const json::Value* total = ret->second.find("totalPage");
-  return total != nullptr && total->is_number() && static_cast<double>(page) >= total->as_number();
+  if (ret == answer.end()) return std::nullopt;
+  const json::Value* value = ret->second.find(name);
+  if (value == nullptr || !value->is_number()) return std::nullopt;
+  return value->as_number();
+}
+
+// Where the answer counts its pages, their count decides; otherwise an
+// empty page, or one shorter than the size the server used (it may cap the
+// size asked for, and says so in returnObj.pageSize when it does).
+bool LastPage(const json::Object& answer, int64_t page, size_t count, int64_t asked) {
+  if (count == 0) return true;
+  if (auto total = ReturnNumber(answer, "totalPage")) return static_cast<double>(page) >= *total;
+  auto used = ReturnNumber(answer, "pageSize");
+  double size = used && *used > 0 ? *used : static_cast<double>(asked);
+  return static_cast<double>(count) < size;
 }
 
 json::Object Merge(json::Object first, json::Array items) {
@@ -68,11 +73,7 @@ json::Object Merge(json::Object first, json::Array items) {
 
 }  // namespace
 
-bool isPaged(const ActionSummary& action) {
-  return FindParam(action, kPageNoParam) != nullptr && FindParam(action, kPageSizeParam) != nullptr;
-}
-
-Result<ParamMap> firstPageParams(const ActionSummary& action, ParamMap params) {
+Result<json::Object> FirstPageParams(const ActionSpec& action, json::Object params) {
   auto first = IntegerParam(params, kPageNoParam, 1);
   if (!first.ok()) return first.error();
   auto size = IntegerParam(params, kPageSizeParam, kDefaultPageSize);
@@ -86,14 +87,17 @@ Result<ParamMap> firstPageParams(const ActionSummary& action, ParamMap params) {
   return params;
 }
 
-Result<json::Object> fetchAllPages(const ActionSummary& action, const ParamMap& params,
+Result<json::Object> FetchAllPages(const ActionSpec& action, const json::Object& params,
                                    std::optional<int64_t> maxItems, const PageCall& call,
-                                   StatusLine& status) {
-  auto pageParams = firstPageParams(action, params);
+                                   printer::StatusLine& status) {
+  auto pageParams = FirstPageParams(action, params);
   if (!pageParams.ok()) return pageParams.error();
   int64_t page = IntegerParam(*pageParams, kPageNoParam, 1).value();
   int64_t size = IntegerParam(*pageParams, kPageSizeParam, kDefaultPageSize).value();
+  const int64_t firstPage = page;
   std::optional<json::Object> first;
+  std::optional<double> totalCount;
+  bool capped = false;
   json::Array items;
   json::Array previous;
   for (;; ++page) {
@@ -116,14 +120,20 @@ Result<json::Object> fetchAllPages(const ActionSummary& action, const ParamMap& 
       items.push_back((*results)[i]);
     }
     status.Show(Fill(msg::kPageProgress, {std::to_string(page), std::to_string(items.size())}));
-    bool last = count == 0 || static_cast<int64_t>(count) < size || LastPage(*answer, page) ||
-                (maxItems && static_cast<int64_t>(items.size()) >= *maxItems);
+    totalCount = ReturnNumber(*answer, "totalCount");
+    capped = maxItems && static_cast<int64_t>(items.size()) >= *maxItems;
+    bool last = capped || LastPage(*answer, page, count, size);
     if (!last) previous = *results;  // before the answer moves away
     if (!first) first = std::move(*answer);
     if (last) break;
   }
   status.Clear();
+  // Only a walk from the first page can be held to the whole count.
+  if (!capped && firstPage == 1 && totalCount && static_cast<double>(items.size()) < *totalCount) {
+    return Error(Fill(msg::kPagesShort, {std::to_string(page), std::to_string(items.size()),
+                                         json::DefaultText(json::Value(*totalCount))}));
+  }
   return Merge(std::move(*first), std::move(items));
 }
 
-}  // namespace qelvo::cmd
+}  // namespace qelvo::action

@@ -6,7 +6,7 @@
 
 #include "pkg/base/error.h"
 
-namespace qelvo::cmd {
+namespace qelvo {
 
 inline constexpr int kExitWaitFailed = 3;     // --wait-fail was met
 inline constexpr int kExitWaitTimedOut = 4;   // --wait-timeout passed
@@ -26,4 +26,4 @@ inline int ExitCodeOf(const Error& err) {
   return status != nullptr ? status->code : 1;
 }
 
-}  // namespace qelvo::cmd
+}  // namespace qelvo

@@ -1,35 +1,21 @@
-#include "cmd/dry_run.h"
+#include "pkg/core/curl_command.h"
 
 #include <vector>
 
-#include "cmd/workflow_messages.h"
+#include "pkg/core/messages.h"
 
-namespace qelvo::cmd {
+namespace qelvo::core {
 namespace {
 
 constexpr std::string_view kSignatureHeader = "Gwx-Authorization";
 constexpr std::string_view kRedacted = "<redacted>";
 
-class CaptureTransport final : public core::Transport {
- public:
-  Result<core::HttpResponse> RoundTrip(const core::HttpRequest& request, core::Duration) override {
-    caught = request;
-    return Error(msg::kDryRunNotSent);
-  }
-  std::optional<core::HttpRequest> caught;
-};
-
-std::shared_ptr<CaptureTransport> g_capture;
-
 }  // namespace
 
-std::shared_ptr<core::Transport> callTransport() { return g_capture; }
-
-DryRunCapture::DryRunCapture() { g_capture = std::make_shared<CaptureTransport>(); }
-
-DryRunCapture::~DryRunCapture() { g_capture.reset(); }
-
-const std::optional<core::HttpRequest>& DryRunCapture::request() const { return g_capture->caught; }
+Result<HttpResponse> CaptureTransport::RoundTrip(const HttpRequest& request, Duration) {
+  caught_ = request;
+  return Error(messages::kNotSent);
+}
 
 std::string shellQuote(std::string_view text) {
   std::string quoted = "'";
@@ -43,7 +29,7 @@ std::string shellQuote(std::string_view text) {
   return quoted + "'";
 }
 
-std::string curlCommandLine(const core::HttpRequest& request, bool showSignature,
+std::string curlCommandLine(const HttpRequest& request, bool showSignature,
                             std::string_view caBundle) {
   bool plainMethod = !request.Method.empty() &&
                      request.Method.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ") == std::string::npos;
@@ -72,4 +58,4 @@ std::string curlCommandLine(const core::HttpRequest& request, bool showSignature
   return line;
 }
 
-}  // namespace qelvo::cmd
+}  // namespace qelvo::core

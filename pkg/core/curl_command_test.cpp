@@ -1,4 +1,4 @@
-#include "cmd/dry_run.h"
+#include "pkg/core/curl_command.h"
 
 #include <gtest/gtest.h>
 #include <stdio.h>
@@ -6,7 +6,7 @@
 #include <array>
 #include <string>
 
-namespace qelvo::cmd {
+namespace qelvo::core {
 namespace {
 
 // The words a POSIX shell makes of line, one per output line, with the
@@ -23,8 +23,8 @@ std::string ShellWords(const std::string& line) {
   return out;
 }
 
-core::HttpRequest SignedRequest() {
-  core::HttpRequest r;
+HttpRequest SignedRequest() {
+  HttpRequest r;
   r.Method = "POST";
   r.Url = "https://qnet-global.localhost:8443/v4/vpc/create?regionID=r1&name=a+b%27c";
   r.Headers.Set("Gwx-Authorization", "AK Headers=qelvo-gwx-request-id;gwx-date Signature=c2ln+/=");
@@ -56,7 +56,7 @@ TEST(CurlCommandLineTest, EveryPartOfTheRequestWithTheSignatureRedacted) {
 }
 
 TEST(CurlCommandLineTest, TheShellGetsBackTheExactRequest) {
-  core::HttpRequest r = SignedRequest();
+  HttpRequest r = SignedRequest();
   std::string words = ShellWords(curlCommandLine(r, true, "/tmp/my ca.pem"));
   EXPECT_EQ(words,
             "-X\nPOST\n" + r.Url + "\n-H\nContent-Length: 37\n-H\nContent-Type: application/json\n" +
@@ -67,7 +67,7 @@ TEST(CurlCommandLineTest, TheShellGetsBackTheExactRequest) {
 }
 
 TEST(CurlCommandLineTest, NoBodyNoDataAndAnOddMethodQuoted) {
-  core::HttpRequest r;
+  HttpRequest r;
   r.Method = "get me";
   r.Url = "https://x/y";
   EXPECT_EQ(curlCommandLine(r, false, ""), "curl -X 'get me' 'https://x/y'");
@@ -76,23 +76,17 @@ TEST(CurlCommandLineTest, NoBodyNoDataAndAnOddMethodQuoted) {
   EXPECT_EQ(curlCommandLine(r, false, ""), "curl -X GET 'https://x/y' --data-raw ''");
 }
 
-TEST(DryRunCaptureTest, CatchesTheRequestOnlyWhileItLives) {
-  EXPECT_EQ(callTransport(), nullptr);
-  {
-    DryRunCapture capture;
-    auto transport = callTransport();
-    ASSERT_NE(transport, nullptr);
-    EXPECT_FALSE(capture.request().has_value());
-    core::HttpRequest r;
-    r.Method = "GET";
-    r.Url = "https://nowhere.invalid/";
-    auto answer = transport->RoundTrip(r, core::Duration(0));
-    EXPECT_FALSE(answer.ok()) << "nothing answers a dry run";
-    ASSERT_TRUE(capture.request().has_value());
-    EXPECT_EQ(capture.request()->Url, r.Url);
-  }
-  EXPECT_EQ(callTransport(), nullptr);
+TEST(CaptureTransportTest, CatchesTheRequestAndSendsNothing) {
+  CaptureTransport capture;
+  EXPECT_FALSE(capture.request().has_value());
+  HttpRequest r;
+  r.Method = "GET";
+  r.Url = "https://nowhere.invalid/";
+  auto answer = capture.RoundTrip(r, Duration(0));
+  EXPECT_FALSE(answer.ok()) << "nothing answers a dry run";
+  ASSERT_TRUE(capture.request().has_value());
+  EXPECT_EQ(capture.request()->Url, r.Url);
 }
 
 }  // namespace
-}  // namespace qelvo::cmd
+}  // namespace qelvo::core

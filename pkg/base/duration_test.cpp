@@ -1,8 +1,10 @@
-#include "cmd/duration.h"
+#include "pkg/base/duration.h"
+
+#include <string>
 
 #include <gtest/gtest.h>
 
-namespace qelvo::cmd {
+namespace qelvo {
 namespace {
 
 using std::chrono::hours;
@@ -30,6 +32,12 @@ TEST(ParseDurationTest, ReadsGoNotation) {
       {"-5s", seconds(-5)},
       {"1m0.5s", milliseconds(60500)},
       {"2h", hours(2)},
+      {"9223372036854775807ns", Nanoseconds(INT64_MAX)},
+      {"-9223372036854775808ns", Nanoseconds(INT64_MIN)},
+      {"2562047h47m16.854775807s", Nanoseconds(INT64_MAX)},
+      {"0.000000001s", Nanoseconds(1)},
+      {"1.00000000000000000000000000000000000001s", seconds(1)},
+      {"000000000000000000000000000000000000001s", seconds(1)},
   };
   for (const auto& c : cases) {
     auto d = ParseDuration(c.text);
@@ -52,6 +60,13 @@ TEST(ParseDurationTest, RefusesWithGoMessages) {
       {"3d", "time: unknown unit \"d\" in duration \"3d\""},
       {"5 s", "time: unknown unit \" s\" in duration \"5 s\""},
       {"9999999999h", "time: invalid duration \"9999999999h\""},
+      {"9223372036854775808ns", "time: invalid duration \"9223372036854775808ns\""},
+      {"2562048h", "time: invalid duration \"2562048h\""},
+      {"2562047h48m", "time: invalid duration \"2562047h48m\""},
+      {"9223372036854775807ns1ns", "time: invalid duration \"9223372036854775807ns1ns\""},
+      {"18446744073709551616s", "time: invalid duration \"18446744073709551616s\""},
+      {"1e3s", "time: unknown unit \"e\" in duration \"1e3s\""},
+      {"5s ", "time: unknown unit \"s \" in duration \"5s \""},
   };
   for (const auto& c : cases) {
     auto d = ParseDuration(c.text);
@@ -60,12 +75,30 @@ TEST(ParseDurationTest, RefusesWithGoMessages) {
   }
 }
 
+// A number of any length is an error or a value, never an abort.
+TEST(ParseDurationTest, FourHundredDigitsAreInvalidNotFatal) {
+  for (std::string unit : {"s", "ns", "h"}) {
+    std::string text = std::string(400, '9') + unit;
+    auto d = ParseDuration(text);
+    ASSERT_FALSE(d.ok()) << unit;
+    EXPECT_EQ(d.error().message(), "time: invalid duration \"" + text + "\"");
+  }
+  auto tiny = ParseDuration("0." + std::string(400, '0') + "1s");
+  ASSERT_TRUE(tiny.ok());
+  EXPECT_EQ(*tiny, Nanoseconds(0));
+  auto long_fraction = ParseDuration("1." + std::string(400, '9') + "ms");
+  ASSERT_TRUE(long_fraction.ok());
+  EXPECT_GE(*long_fraction, Nanoseconds(1999999));
+  EXPECT_LE(*long_fraction, Nanoseconds(2000000));
+}
+
 TEST(FormatSecondsTest, WholeSecondsInTheSameNotation) {
   EXPECT_EQ(FormatSeconds(Nanoseconds(0)), "0s");
   EXPECT_EQ(FormatSeconds(milliseconds(45999)), "45s");
   EXPECT_EQ(FormatSeconds(seconds(125)), "2m5s");
   EXPECT_EQ(FormatSeconds(seconds(3603)), "1h0m3s");
+  EXPECT_EQ(FormatSeconds(Nanoseconds(INT64_MIN)), "-2562047h47m16s");
 }
 
 }  // namespace
-}  // namespace qelvo::cmd
+}  // namespace qelvo

@@ -1,22 +1,22 @@
-#include "cmd/paging.h"
+#include "pkg/action/paging.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <vector>
 
-namespace qelvo::cmd {
+namespace qelvo::action {
 namespace {
 
-ActionSummary ListAction(bool query) {
-  ActionSummary a;
-  a.Name = "DescribeThings";
-  a.DocParsed = true;
-  a.Params = {ParamSummary{"regionID", true, query, "String", "", ""},
-              ParamSummary{"pageNo", false, query, "Integer", "", ""},
-              ParamSummary{"pageSize", false, query, "Integer", "", ""}};
+ActionSpec ListAction(bool query) {
+  ActionSpec a;
+  a.name = "DescribeThings";
+  a.method = "GET";
+  if (query) a.queryNames = {"regionID", "pageNo", "pageSize"};
   return a;
 }
+
+using ParamMap = json::Object;
 
 std::string ItemId(int64_t i) {
   std::string id = "item-";
@@ -37,14 +37,16 @@ class FakeList {
     int64_t page = Number(params.at("pageNo")), size = Number(params.at("pageSize"));
     if (failPage && page == *failPage) return Error("API 请求失败: status(503) body: busy");
     if (ignoresPageNo) page = 1;
+    if (cap > 0) size = std::min(size, cap);
     json::Array results;
     for (int64_t i = (page - 1) * size + 1; i <= std::min<int64_t>(page * size, total_); ++i) {
       json::Object item;
       item["id"] = json::Value(ItemId(i));
       results.emplace_back(std::move(item));
     }
-    json::Object ret{{"currentCount", static_cast<int64_t>(results.size())}, {"totalCount", total_},
-                     {"results", std::move(results)}};
+    json::Object ret{{"currentCount", static_cast<int64_t>(results.size())},
+                     {"totalCount", claimedTotal ? *claimedTotal : total_}, {"results", std::move(results)}};
+    if (reportPageSize) ret["pageSize"] = size;
     if (reportTotalPage_) ret["totalPage"] = static_cast<double>((total_ + size - 1) / size);
     return json::Object{{"statusCode", 800}, {"requestId", "r-" + std::to_string(page)},
                         {"returnObj", std::move(ret)}};
@@ -57,6 +59,9 @@ class FakeList {
   std::vector<ParamMap> requests;
   std::optional<int64_t> failPage;
   bool ignoresPageNo = false;
+  int64_t cap = 0;  // the largest page the server answers; 0: none
+  bool reportPageSize = false;
+  std::optional<int64_t> claimedTotal;  // a totalCount other than the truth
 
  private:
   int64_t total_;
@@ -75,17 +80,9 @@ std::vector<std::string> Range(int from, int to) {
   return ids;
 }
 
-TEST(PagingTest, APagedActionHasPageNoAndPageSize) {
-  EXPECT_TRUE(isPaged(ListAction(true)));
-  EXPECT_TRUE(isPaged(ListAction(false)));
-  ActionSummary half = ListAction(true);
-  half.Params.pop_back();
-  EXPECT_FALSE(isPaged(half));
-}
-
 TEST(PagingTest, MergesEveryPageIntoTheFirstAnswer) {
   std::ostringstream err;
-  StatusLine silent(err, false);
+  printer::StatusLine silent(err, false);
   struct Case {
     const char* name;
     int total;
@@ -109,7 +106,7 @@ TEST(PagingTest, MergesEveryPageIntoTheFirstAnswer) {
     FakeList list(c.total, c.totalPage);
     ParamMap params = c.given;
     params["regionID"] = "r1";
-    auto merged = fetchAllPages(ListAction(true), params, c.maxItems, std::ref(list), silent);
+    auto merged = FetchAllPages(ListAction(true), params, c.maxItems, std::ref(list), silent);
     ASSERT_TRUE(merged.ok()) << merged.error().message();
     EXPECT_EQ(Ids(*merged), c.ids);
     EXPECT_EQ(merged->at("returnObj").find("currentCount")->as_number(), static_cast<double>(c.ids.size()));
@@ -121,12 +118,54 @@ TEST(PagingTest, MergesEveryPageIntoTheFirstAnswer) {
   EXPECT_EQ(err.str(), "") << "no progress line off a terminal";
 }
 
+// A server that caps the size asked for must not cut the list short: the
+// page count or the size it reports decides, and a count of items it claims
+// but never gave is an error.
+TEST(PagingTest, StopsOnlyWhereTheServerSaysTheListEnds) {
+  std::ostringstream err;
+  printer::StatusLine silent(err, false);
+  struct Case {
+    const char* name;
+    int total;
+    int64_t cap;
+    bool totalPage, pageSize;
+    std::optional<int64_t> claimed;
+    size_t requests;
+    std::string error;  // empty: every item gathered
+  } cases[] = {
+      {"capped, page count given", 60, 50, true, false, {}, 2, ""},
+      {"capped, size reported", 60, 50, false, true, {}, 2, ""},
+      {"capped, size reported, exact end", 100, 50, false, true, {}, 3, ""},
+      {"capped, nothing reported", 60, 50, false, false, {}, 1,
+       "第 1 页后共获取 50 条，少于 returnObj.totalCount 所说的 60 条"},
+      {"count claims more than given", 25, 0, false, false, 30, 1,
+       "第 1 页后共获取 25 条，少于 returnObj.totalCount 所说的 30 条"},
+      {"count claims fewer", 25, 0, false, false, 20, 1, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeList list(c.total, c.totalPage);
+    list.cap = c.cap;
+    list.reportPageSize = c.pageSize;
+    list.claimedTotal = c.claimed;
+    auto merged = FetchAllPages(ListAction(true), {{"pageSize", "100"}}, {}, std::ref(list), silent);
+    EXPECT_EQ(list.requests.size(), c.requests);
+    if (!c.error.empty()) {
+      ASSERT_FALSE(merged.ok());
+      EXPECT_EQ(merged.error().message(), c.error);
+      continue;
+    }
+    ASSERT_TRUE(merged.ok()) << merged.error().message();
+    EXPECT_EQ(Ids(*merged), Range(1, c.total));
+  }
+}
+
 TEST(PagingTest, PageParametersKeepTheirKind) {
   std::ostringstream err;
-  StatusLine silent(err, false);
+  printer::StatusLine silent(err, false);
   FakeList query(15), body(15);
-  ASSERT_TRUE(fetchAllPages(ListAction(true), {{"pageSize", "10"}}, {}, std::ref(query), silent).ok());
-  ASSERT_TRUE(fetchAllPages(ListAction(false), {{"pageSize", 10}}, {}, std::ref(body), silent).ok());
+  ASSERT_TRUE(FetchAllPages(ListAction(true), {{"pageSize", "10"}}, {}, std::ref(query), silent).ok());
+  ASSERT_TRUE(FetchAllPages(ListAction(false), {{"pageSize", 10}}, {}, std::ref(body), silent).ok());
   ASSERT_EQ(query.requests.size(), 2u);
   EXPECT_EQ(query.requests[1].at("pageNo"), json::Value("2")) << "query parameters travel as text";
   EXPECT_EQ(query.requests[1].at("pageSize"), json::Value("10"));
@@ -134,21 +173,21 @@ TEST(PagingTest, PageParametersKeepTheirKind) {
   EXPECT_TRUE(body.requests[1].at("pageNo").is_int()) << "body parameters as numbers";
   EXPECT_EQ(body.requests[1].at("pageNo").as_int(), 2);
 
-  auto first = firstPageParams(ListAction(false), {});
+  auto first = FirstPageParams(ListAction(false), {});
   ASSERT_TRUE(first.ok());
   EXPECT_EQ(first->at("pageNo"), json::Value(1));
   EXPECT_EQ(first->at("pageSize"), json::Value(kDefaultPageSize));
-  auto bad = firstPageParams(ListAction(false), {{"pageSize", "ten"}});
+  auto bad = FirstPageParams(ListAction(false), {{"pageSize", "ten"}});
   ASSERT_FALSE(bad.ok());
   EXPECT_EQ(bad.error().message(), "pageSize 不是整数: \"ten\"");
 }
 
 TEST(PagingTest, AFailingPageFailsTheWholeWithItsNumber) {
   std::ostringstream err;
-  StatusLine terminal(err, true);
+  printer::StatusLine terminal(err, true);
   FakeList list(45);
   list.failPage = 3;
-  auto merged = fetchAllPages(ListAction(true), {{"pageSize", "10"}}, {}, std::ref(list), terminal);
+  auto merged = FetchAllPages(ListAction(true), {{"pageSize", "10"}}, {}, std::ref(list), terminal);
   ASSERT_FALSE(merged.ok());
   EXPECT_EQ(merged.error().message(), "第 3 页: API 请求失败: status(503) body: busy");
   ASSERT_NE(merged.error().cause(), nullptr) << "the call's error stays inside, for a waiter to judge";
@@ -159,14 +198,14 @@ TEST(PagingTest, AFailingPageFailsTheWholeWithItsNumber) {
 
 TEST(PagingTest, AServerIgnoringPageNoStopsTheCommand) {
   std::ostringstream err;
-  StatusLine silent(err, false);
+  printer::StatusLine silent(err, false);
   FakeList list(100);
   list.ignoresPageNo = true;
-  auto merged = fetchAllPages(ListAction(true), {{"pageSize", "10"}}, {}, std::ref(list), silent);
+  auto merged = FetchAllPages(ListAction(true), {{"pageSize", "10"}}, {}, std::ref(list), silent);
   ASSERT_FALSE(merged.ok());
   EXPECT_EQ(merged.error().message(), "第 2 页与第 1 页相同：服务端没有按 pageNo 翻页，已停止");
   EXPECT_EQ(list.requests.size(), 2u);
 }
 
 }  // namespace
-}  // namespace qelvo::cmd
+}  // namespace qelvo::action

@@ -1,17 +1,19 @@
-#include "cmd/waiter.h"
+#include "pkg/action/waiter.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <vector>
 
-#include "cmd/exit_status.h"
+#include "pkg/base/exit_status.h"
 #include "pkg/core/retry.h"
 #include "pkg/core/retry_loop.h"
 #include "pkg/core/transport.h"
 
-namespace qelvo::cmd {
+namespace qelvo::action {
 namespace {
+
+using TimePoint = std::chrono::steady_clock::time_point;
 
 using std::chrono::milliseconds;
 using std::chrono::seconds;
@@ -43,7 +45,9 @@ struct Script {
   std::vector<Result<json::Object>> outcomes;
   FakeTime* time = nullptr;
   int calls = 0;
-  Result<json::Object> operator()() {
+  std::vector<TimePoint> deadlines = {};
+  Result<json::Object> operator()(TimePoint deadline) {
+    deadlines.push_back(deadline);
     if (time != nullptr) time->now += time->callCost;
     size_t i = std::min<size_t>(calls++, outcomes.size() - 1);
     return outcomes[i];
@@ -72,7 +76,7 @@ class WaiterTest : public ::testing::Test {
   query::Expression until_ = query::Expression::Compile("returnObj.status == 'running'").value();
   std::optional<query::Expression> fail_;
   std::ostringstream err_;
-  StatusLine silent_{err_, false};
+  printer::StatusLine silent_{err_, false};
   FakeTime time_;
 };
 
@@ -113,10 +117,10 @@ TEST_F(WaiterTest, GivesUpAfterTheTimeoutWithExitStatusFour) {
   ASSERT_FALSE(end.ok());
   EXPECT_EQ(ExitCodeOf(end.error()), kExitWaitTimedOut);
   EXPECT_EQ(end.error().message(), "等待超时: 10m 内调用 " + std::to_string(call.calls) + " 次，--wait-until 条件仍未满足");
-  // 1 s calls with pauses 5, 7.5, 11.25 and what is left of 30 s: the last
-  // call comes at the deadline, not after it.
-  EXPECT_EQ(call.calls, 5);
-  EXPECT_EQ(time_.now - std::chrono::steady_clock::time_point{}, seconds(30) + seconds(1));
+  // 1 s calls with pauses 5, 7.5, 11.25, then what is left of 30 s: a call
+  // must end by the deadline, so none starts at it.
+  EXPECT_EQ(call.calls, 4);
+  EXPECT_EQ(time_.now - std::chrono::steady_clock::time_point{}, seconds(30));
 }
 
 TEST_F(WaiterTest, AFailureStateEndsTheWaitAndWinsOverSuccess) {
@@ -171,9 +175,85 @@ TEST_F(WaiterTest, AnExpressionThatFailsToEvaluateEndsTheWait) {
   EXPECT_EQ(end.error().message().rfind("JMESPath 表达式错误: ", 0), 0u) << end.error().message();
 }
 
+// A call that the server holds for longer than the whole wait ends at the
+// wait's deadline (the transport sees it), and the wait ends there with
+// exit status 4, whatever error the cut call reports.
+TEST_F(WaiterTest, TheTimeoutBoundsACallInFlight) {
+  for (Error cut : {Transport(true, true, false), Error("API 请求失败: context deadline exceeded")}) {
+    FakeTime time;
+    std::vector<TimePoint> deadlines;
+    auto held = [&](TimePoint deadline) -> Result<json::Object> {
+      deadlines.push_back(deadline);
+      time.now = std::min(time.now + seconds(15), deadline);
+      return cut;
+    };
+    auto end = waitFor(Conditions(nullptr, seconds(2)), held, time.Runtime(), silent_);
+    ASSERT_FALSE(end.ok());
+    EXPECT_EQ(ExitCodeOf(end.error()), kExitWaitTimedOut) << end.error().message();
+    EXPECT_EQ(deadlines, std::vector<TimePoint>{TimePoint{} + seconds(2)});
+    EXPECT_EQ(time.now - TimePoint{}, seconds(2));
+  }
+}
+
+TEST_F(WaiterTest, EveryCallGetsTheSameDeadlineEvenAtTheEndOfTime) {
+  Script call{{State("creating"), State("running")}};
+  ASSERT_TRUE(waitFor(Conditions(), std::ref(call), time_.Runtime(), silent_).ok());
+  EXPECT_EQ(call.deadlines, std::vector<TimePoint>(2, TimePoint{} + seconds(600)));
+
+  EXPECT_EQ(deadlineAfter(TimePoint::max() - seconds(1), seconds(5)), TimePoint::max());
+  EXPECT_EQ(deadlineAfter(TimePoint{}, Nanoseconds::max()), TimePoint{} + Nanoseconds::max());
+}
+
+TEST(SettledTest, TransitionalStatesAreNotSettled) {
+  struct Case {
+    const char* status;
+    bool settled;
+  } cases[] = {
+      {"running", true},   {"stopped", true},  {"error", true},    {"available", true}, {"", true},
+      {"creating", false}, {"starting", false}, {"deleting", false}, {"pending", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(isSettled(c.status), c.settled) << c.status;
+}
+
+// Without --wait-until the resource's own status decides; a deletion is
+// done once the resource is gone.
+TEST_F(WaiterTest, TheResourceRuleWaitsForASettledStatus) {
+  WaitConditions rule{nullptr, nullptr, seconds(600), "10m", seconds(5)};
+  Script created{{State("creating"), State("pending"), State("stopped")}};
+  auto end = waitFor(rule, std::ref(created), time_.Runtime(), silent_);
+  ASSERT_TRUE(end.ok()) << end.error().message();
+  EXPECT_EQ(end->calls, 3);
+  EXPECT_EQ(end->answer, State("stopped"));
+
+  rule.goneIsDone = true;
+  Script deleted{{State("deleting"), Status(503), Status(404)}};
+  auto gone = waitFor(rule, std::ref(deleted), time_.Runtime(), silent_);
+  ASSERT_TRUE(gone.ok()) << gone.error().message();
+  EXPECT_TRUE(gone->gone);
+  EXPECT_EQ(gone->calls, 3);
+  Script marked{{State("deleting"), State("running"), State("deleted")}};
+  auto done = waitFor(rule, std::ref(marked), time_.Runtime(), silent_);
+  ASSERT_TRUE(done.ok());
+  EXPECT_FALSE(done->gone);
+  EXPECT_EQ(done->calls, 3) << "for a deletion, running is not the end";
+
+  rule.goneIsDone = false;
+  Script missing{{Status(404)}};
+  auto lost = waitFor(rule, std::ref(missing), time_.Runtime(), silent_);
+  ASSERT_FALSE(lost.ok()) << "a create whose resource vanished is an error";
+  EXPECT_EQ(ExitCodeOf(lost.error()), 1);
+
+  rule.timeout = seconds(1);
+  time_.callCost = seconds(1);
+  Script stuck{{State("creating")}, &time_};
+  auto timed = waitFor(rule, std::ref(stuck), time_.Runtime(), silent_);
+  ASSERT_FALSE(timed.ok());
+  EXPECT_EQ(timed.error().message(), "等待超时: 10m 内调用 1 次，资源仍处于过渡状态");
+}
+
 TEST_F(WaiterTest, TheStatusLineShowsTimeCallsAndTheCurrentValue) {
   std::ostringstream err;
-  StatusLine terminal(err, true);
+  printer::StatusLine terminal(err, true);
   until_ = query::Expression::Compile("returnObj.status").value();
   Script call{{State("")}, &time_};
   time_.callCost = seconds(1);
@@ -181,9 +261,18 @@ TEST_F(WaiterTest, TheStatusLineShowsTimeCallsAndTheCurrentValue) {
   ASSERT_FALSE(end.ok());
   EXPECT_EQ(err.str(),
             "\r\033[K已等待 1s，第 1 次调用，当前值: \"\""
+            "\r\033[K")
+      << "the pause reaches the deadline, so no second call";
+  time_.now = {};
+  std::ostringstream longer;
+  printer::StatusLine row(longer, true);
+  Script again{{State("")}, &time_};
+  ASSERT_FALSE(waitFor(Conditions(nullptr, seconds(8)), std::ref(again), time_.Runtime(), row).ok());
+  EXPECT_EQ(longer.str(),
+            "\r\033[K已等待 1s，第 1 次调用，当前值: \"\""
             "\r\033[K已等待 7s，第 2 次调用，当前值: \"\""
             "\r\033[K");
 }
 
 }  // namespace
-}  // namespace qelvo::cmd
+}  // namespace qelvo::action
