@@ -6,6 +6,7 @@
 #include "cmd/configure_command.h"
 #include "cmd/console.h"
 #include "cmd/exit_status.h"
+#include "cmd/find.h"
 #include "cmd/messages.h"
 #include "cmd/prerun.h"
 #include "cmd/telemetry_init.h"
@@ -99,6 +100,7 @@ int ExecuteOn(cli::Command& root, const Catalogue& catalogue, std::vector<std::s
     }
     err << Fill(msg::kRegistryWarning, {st.error().message()});
   }
+  root.AddCommand(newFindCommand(*catalogue.table));
   Status st = root.Execute(std::move(args));
   if (st.ok()) return 0;
   // The message may carry a server's answer; a terminal must not obey it.

@@ -1,0 +1,216 @@
+#include "pkg/find/search.h"
+
+#include <algorithm>
+#include <tuple>
+
+namespace qelvo::find {
+namespace {
+
+bool IsLower(char c) { return c >= 'a' && c <= 'z'; }
+bool IsUpper(char c) { return c >= 'A' && c <= 'Z'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsAlnum(char c) { return IsLower(c) || IsUpper(c) || IsDigit(c); }
+char Lower(char c) { return IsUpper(c) ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// A word starts after a non-letter, at a capital after a small letter or
+// digit, and at the last capital of a run that a small letter follows
+// (VPCPeer: VPC, Peer).
+bool IsWordStart(std::string_view t, size_t i) {
+  if (i >= t.size() || !IsAlnum(t[i])) return false;
+  if (i == 0 || !IsAlnum(t[i - 1])) return true;
+  if (!IsUpper(t[i])) return false;
+  if (!IsUpper(t[i - 1])) return true;
+  return i + 1 < t.size() && IsLower(t[i + 1]);
+}
+
+bool IsWordEnd(std::string_view t, size_t j) {
+  return j >= t.size() || !IsAlnum(t[j]) || IsWordStart(t, j);
+}
+
+bool SameFolded(std::string_view t, size_t at, std::string_view word) {
+  if (t.size() - at < word.size()) return false;
+  for (size_t k = 0; k < word.size(); ++k) {
+    if (Lower(t[at + k]) != word[k]) return false;
+  }
+  return true;
+}
+
+// The end of a whole-word match of word at a word start, allowing a plural
+// ending; npos when there is none.
+size_t WordMatchEnd(std::string_view t, size_t at, std::string_view word) {
+  if (!IsWordStart(t, at) || !SameFolded(t, at, word)) return std::string_view::npos;
+  size_t j = at + word.size();
+  if (IsWordEnd(t, j)) return j;
+  for (std::string_view plural : {"s", "es"}) {
+    if (SameFolded(t, j, plural) && IsWordEnd(t, j + plural.size())) return j + plural.size();
+  }
+  return std::string_view::npos;
+}
+
+bool IsAscii(std::string_view word) {
+  return std::all_of(word.begin(), word.end(), [](char c) { return (c & 0x80) == 0; });
+}
+
+bool ContainsFolded(std::string_view t, std::string_view word) {
+  for (size_t i = 0; i + word.size() <= t.size(); ++i) {
+    if (SameFolded(t, i, word)) return true;
+  }
+  return false;
+}
+
+// "describe*s": a name that starts with the part before "*" and ends with
+// the part after it.
+bool MatchesPattern(std::string_view name, std::string_view pattern) {
+  size_t star = pattern.find('*');
+  std::string_view head = pattern.substr(0, star), tail = pattern.substr(star + 1);
+  return name.size() > head.size() + tail.size() && SameFolded(name, 0, head) &&
+         SameFolded(name, name.size() - tail.size(), tail);
+}
+
+bool Matches(std::string_view text, std::string_view word) {
+  if (word.find('*') != std::string_view::npos) return false;
+  return IsAscii(word) ? MatchesWords(text, word) : ContainsFolded(text, word);
+}
+
+// The singular a plural term most likely stands for ("networks", "policies").
+std::string Singular(std::string_view term) {
+  std::string s(term);
+  if (s.size() > 4 && s.ends_with("ies")) return s.substr(0, s.size() - 3) + "y";
+  if (s.size() > 3 && s.ends_with('s') && !s.ends_with("ss")) return s.substr(0, s.size() - 1);
+  return s;
+}
+
+std::string Folded(std::string_view term) {
+  std::string s(term);
+  for (char& c : s) c = Lower(c);
+  return s;
+}
+
+// The words a term stands for: itself, its singular, and their groups.
+std::vector<std::string> Alternatives(std::string_view term, const Synonyms& synonyms) {
+  std::string folded = Folded(term);
+  std::vector<std::string> words = synonyms.Expand(folded);
+  std::string singular = Singular(folded);
+  if (singular != folded) {
+    for (auto& w : synonyms.Expand(singular)) {
+      if (std::find(words.begin(), words.end(), w) == words.end()) words.push_back(std::move(w));
+    }
+  }
+  return words;
+}
+
+// Word starts of the action name and whether a term covered each.
+struct NameWords {
+  explicit NameWords(std::string_view name) {
+    for (size_t i = 0; i < name.size(); ++i) {
+      if (IsWordStart(name, i)) starts.push_back(i);
+    }
+    covered.assign(starts.size(), false);
+  }
+  void Cover(size_t from, size_t to) {
+    for (size_t k = 0; k < starts.size(); ++k) {
+      if (starts[k] >= from && starts[k] < to) covered[k] = true;
+    }
+  }
+  int Uncovered() const { return static_cast<int>(std::count(covered.begin(), covered.end(), false)); }
+
+  std::vector<size_t> starts;
+  std::vector<bool> covered;
+};
+
+// Whether a word matches the name, noting the name words it covers.
+bool MatchName(std::string_view name, std::string_view word, NameWords* words) {
+  if (word.find('*') != std::string_view::npos) {
+    if (!MatchesPattern(name, word)) return false;
+    words->Cover(0, word.find('*'));
+    return true;
+  }
+  if (!IsAscii(word)) return false;
+  bool found = false;
+  for (size_t at : words->starts) {
+    size_t end = WordMatchEnd(name, at, word);
+    if (end == std::string_view::npos) continue;
+    words->Cover(at, end);
+    found = true;
+  }
+  return found;
+}
+
+enum Weight { kParam = 1, kDescription = 2, kSummary = 4, kName = 8 };
+
+void Note(std::vector<std::string>* matched, std::string place) {
+  if (std::find(matched->begin(), matched->end(), place) == matched->end()) {
+    matched->push_back(std::move(place));
+  }
+}
+
+// The score of one term's words on the entry; 0 when none matches.
+int ScoreTerm(const Entry& e, const std::vector<std::string>& words, NameWords* name_words,
+              std::vector<std::string>* matched) {
+  int score = 0;
+  auto any = [&words](auto&& match) { return std::any_of(words.begin(), words.end(), match); };
+  if (any([&](const std::string& w) { return MatchName(e.action, w, name_words); })) {
+    score += kName;
+    Note(matched, "name");
+  }
+  if (any([&](const std::string& w) { return Matches(e.summary, w); })) {
+    score += kSummary;
+    Note(matched, "summary");
+  }
+  if (any([&](const std::string& w) {
+        return Matches(e.description, w) || Matches(e.product, w) || Matches(e.product_name, w);
+      })) {
+    score += kDescription;
+    Note(matched, "description");
+  }
+  bool in_params = false;
+  for (const Param& p : e.params) {
+    if (any([&](const std::string& w) { return Matches(p.name, w) || Matches(p.description, w); })) {
+      in_params = true;
+      Note(matched, "param:" + std::string(p.name));
+    }
+  }
+  return in_params ? score + kParam : score;
+}
+
+bool Better(const Hit& a, const Hit& b) {
+  return std::make_tuple(-a.score, a.uncovered_words, a.entry->product, a.entry->action) <
+         std::make_tuple(-b.score, b.uncovered_words, b.entry->product, b.entry->action);
+}
+
+}  // namespace
+
+bool MatchesWords(std::string_view text, std::string_view word) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (WordMatchEnd(text, i, word) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
+std::vector<Hit> Search(const std::vector<Entry>& entries, const std::vector<std::string>& terms,
+                        const Synonyms& synonyms) {
+  std::vector<std::vector<std::string>> alternatives;
+  for (const auto& term : terms) alternatives.push_back(Alternatives(term, synonyms));
+  std::vector<Hit> hits;
+  if (alternatives.empty()) return hits;
+  for (const Entry& e : entries) {
+    Hit hit{&e};
+    NameWords name_words(e.action);
+    bool all = true;
+    for (const auto& words : alternatives) {
+      int score = ScoreTerm(e, words, &name_words, &hit.matched);
+      if (score == 0) {
+        all = false;
+        break;
+      }
+      hit.score += score;
+    }
+    if (!all) continue;
+    hit.uncovered_words = name_words.Uncovered();
+    hits.push_back(std::move(hit));
+  }
+  std::sort(hits.begin(), hits.end(), Better);
+  return hits;
+}
+
+}  // namespace qelvo::find
