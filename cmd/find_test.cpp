@@ -117,10 +117,10 @@ TEST_F(FindCommandTest, JsonListsProductActionSummaryAndMatched) {
   ASSERT_TRUE(list->is_array());
   ASSERT_EQ(list->as_array().size(), 2u);
   const json::Value& first = list->as_array()[0];
-  EXPECT_EQ(first.find("product")->.as_string(), "qnet");
-  EXPECT_EQ(first.find("action")->.as_string(), "DescribeVpcs");
-  EXPECT_EQ(first.find("summary")->.as_string(), "查询专有网络列表");
-  EXPECT_EQ(first.find("matched")->.as_array().front().as_string(), "name");
+  EXPECT_EQ(first.find("product")->as_string(), "qnet");
+  EXPECT_EQ(first.find("action")->as_string(), "DescribeVpcs");
+  EXPECT_EQ(first.find("summary")->as_string(), "查询专有网络列表");
+  EXPECT_EQ(first.find("matched")->as_array().front().as_string(), "name");
 }
 
 }  // namespace

@@ -79,6 +79,13 @@ using SubCommandPrefixMaker = std::function<std::vector<std::unique_ptr<Command>
 using CompletionFn =
     std::function<Completions(Command& cmd, const Args& args, std::string_view to_complete)>;
 
+// The flags given before the word being completed, with their values (the
+// text after "=" or the next word); flags that stand alone have none.
+using GivenFlags = std::vector<std::pair<std::string, std::string>>;
+// Candidates for the value of flag on cmd, partial being what is typed of it.
+using FlagValueCompletionFn = std::function<Completions(Command& cmd, const Flag& flag,
+                                                        std::string_view partial, const GivenFlags& given)>;
+
 struct ExecuteResult {
   Command* command;  // the chosen command, or the deepest one reached
   Status status;
@@ -170,6 +177,11 @@ class Command {
   std::vector<Command*> CommandsStartingWith(std::string_view prefix);
   void SetCompletionFunc(CompletionFn fn) { completion_ = std::move(fn); }
   const CompletionFn& CompletionFunc() const { return completion_; }
+  // Completes the values of the flags of this command and those below it
+  // (the nearest one up the tree answers). Without any, a value completes
+  // nothing and the shell offers file names.
+  void SetFlagValueCompletion(FlagValueCompletionFn fn) { flag_value_completion_ = std::move(fn); }
+  const FlagValueCompletionFn* FlagValueCompletion() const;
   // Files a finaliser on the root: after the chosen command's run step
   // (argument check, pre-run, run function) has begun, the root's
   // finalisers run once, in filing order, whether the command failed or not.
@@ -266,6 +278,7 @@ class Command {
   SubCommandPrefixMaker prefix_maker_;
   mutable std::vector<std::string> found_;  // names the finder made
   CompletionFn completion_;
+  FlagValueCompletionFn flag_value_completion_;
   std::vector<FinalizeFn> finalizers_;
 
   std::unique_ptr<FlagSet> flags_;

@@ -23,7 +23,10 @@
 // What is offered, from the command reached by the words (sub-command names
 // and aliases lead down the tree while no positional word was met; flags and
 // their values are skipped; after "--" every word is positional):
-//   - for the value of a flag that expects one: nothing, directive 0;
+//   - for the value of a flag that expects one (the next word, or the text
+//     after "--name="): what the nearest flag-value completion function up
+//     the tree answers (Command::SetFlagValueCompletion; after "--name="
+//     each candidate is the whole word), else nothing, directive 0;
 //   - for a partial word beginning with "-": the visible flags of the
 //     command not given yet (own first, then inherited, each group by name),
 //     in "--name" and "-s" form, described by their usage; directive 4;

@@ -194,7 +194,8 @@ std::vector<Hit> Search(const std::vector<Entry>& entries, const std::vector<std
   std::vector<Hit> hits;
   if (alternatives.empty()) return hits;
   for (const Entry& e : entries) {
-    Hit hit{&e};
+    Hit hit;
+    hit.entry = &e;
     NameWords name_words(e.action);
     bool all = true;
     for (const auto& words : alternatives) {

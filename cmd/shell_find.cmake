@@ -1,4 +1,5 @@
-# The find command: offline search of the catalogue (pkg/find).
+# The find command: offline search of the catalogue (pkg/find); after
+# shell.cmake, which defines qelvo_cmd.
 set(find_dir ${CMAKE_CURRENT_LIST_DIR})
 
 target_sources(qelvo_cmd PRIVATE ${find_dir}/find.cpp)
