@@ -54,7 +54,7 @@ std::vector<find::Entry> FindEntries(const CommandTable& table, std::string_view
     for (const ActionSummary& a : p.Actions()) {
       find::Entry e{p.Code, p.Name, a.Name, a.CName, Description(p, a), {}};
       e.params.reserve(a.Params.size());
-      for (const ParamSummary& param : a.Params) e.params.push_back({param.Name, param.Desc});
+      for (const ParamSummary& param : a.Params) e.params.push_back(find::Param{param.Name, param.Desc});
       entries.push_back(std::move(e));
     }
   }

@@ -86,14 +86,21 @@ std::string Folded(std::string_view term) {
   return s;
 }
 
-// The words a term stands for: itself, its singular, and their groups.
-std::vector<std::string> Alternatives(std::string_view term, const Synonyms& synonyms) {
-  std::string folded = Folded(term);
-  std::vector<std::string> words = synonyms.Expand(folded);
-  std::string singular = Singular(folded);
-  if (singular != folded) {
-    for (auto& w : synonyms.Expand(singular)) {
-      if (std::find(words.begin(), words.end(), w) == words.end()) words.push_back(std::move(w));
+// The words a term stands for: itself and its singular (the direct ones),
+// then the words of their groups.
+struct TermWords {
+  std::vector<std::string> direct;
+  std::vector<std::string> all;
+};
+
+TermWords Alternatives(std::string_view term, const Synonyms& synonyms) {
+  TermWords words;
+  words.direct.push_back(Folded(term));
+  std::string singular = Singular(words.direct[0]);
+  if (singular != words.direct[0]) words.direct.push_back(singular);
+  for (const auto& d : words.direct) {
+    for (auto& w : synonyms.Expand(d)) {
+      if (std::find(words.all.begin(), words.all.end(), w) == words.all.end()) words.all.push_back(std::move(w));
     }
   }
   return words;
@@ -144,38 +151,56 @@ void Note(std::vector<std::string>* matched, std::string place) {
   }
 }
 
-// The score of one term's words on the entry; 0 when none matches.
-int ScoreTerm(const Entry& e, const std::vector<std::string>& words, NameWords* name_words,
-              std::vector<std::string>* matched) {
-  int score = 0;
-  auto any = [&words](auto&& match) { return std::any_of(words.begin(), words.end(), match); };
-  if (any([&](const std::string& w) { return MatchName(e.action, w, name_words); })) {
-    score += kName;
+// Where one term matched: a bit per field kind (Weight), and whether the
+// term itself, not a synonym, matched the action name.
+struct TermMatch {
+  int levels = 0;
+  bool direct_in_name = false;
+};
+
+TermMatch MatchTerm(const Entry& e, const TermWords& words, NameWords* name_words,
+                    std::vector<std::string>* matched) {
+  TermMatch m;
+  auto any = [&words](auto&& match) { return std::any_of(words.all.begin(), words.all.end(), match); };
+  bool in_name = false;
+  for (const auto& w : words.all) in_name = MatchName(e.action, w, name_words) || in_name;
+  if (in_name) {
+    m.levels |= kName;
     Note(matched, "name");
+    m.direct_in_name = std::any_of(words.direct.begin(), words.direct.end(),
+                                   [&](const std::string& w) { return MatchName(e.action, w, name_words); });
   }
   if (any([&](const std::string& w) { return Matches(e.summary, w); })) {
-    score += kSummary;
+    m.levels |= kSummary;
     Note(matched, "summary");
   }
   if (any([&](const std::string& w) {
         return Matches(e.description, w) || Matches(e.product, w) || Matches(e.product_name, w);
       })) {
-    score += kDescription;
+    m.levels |= kDescription;
     Note(matched, "description");
   }
-  bool in_params = false;
   for (const Param& p : e.params) {
     if (any([&](const std::string& w) { return Matches(p.name, w) || Matches(p.description, w); })) {
-      in_params = true;
+      m.levels |= kParam;
       Note(matched, "param:" + std::string(p.name));
     }
   }
-  return in_params ? score + kParam : score;
+  return m;
+}
+
+int Best(int levels) {
+  for (int w : {kName, kSummary, kDescription, kParam}) {
+    if (levels & w) return w;
+  }
+  return 0;
 }
 
 bool Better(const Hit& a, const Hit& b) {
-  return std::make_tuple(-a.score, a.uncovered_words, a.entry->product, a.entry->action) <
-         std::make_tuple(-b.score, b.uncovered_words, b.entry->product, b.entry->action);
+  auto key = [](const Hit& h) {
+    return std::make_tuple(-h.score, h.uncovered_words, -h.direct, -h.extra, h.entry->product, h.entry->action);
+  };
+  return key(a) < key(b);
 }
 
 }  // namespace
@@ -189,7 +214,7 @@ bool MatchesWords(std::string_view text, std::string_view word) {
 
 std::vector<Hit> Search(const std::vector<Entry>& entries, const std::vector<std::string>& terms,
                         const Synonyms& synonyms) {
-  std::vector<std::vector<std::string>> alternatives;
+  std::vector<TermWords> alternatives;
   for (const auto& term : terms) alternatives.push_back(Alternatives(term, synonyms));
   std::vector<Hit> hits;
   if (alternatives.empty()) return hits;
@@ -199,12 +224,14 @@ std::vector<Hit> Search(const std::vector<Entry>& entries, const std::vector<std
     NameWords name_words(e.action);
     bool all = true;
     for (const auto& words : alternatives) {
-      int score = ScoreTerm(e, words, &name_words, &hit.matched);
-      if (score == 0) {
+      TermMatch m = MatchTerm(e, words, &name_words, &hit.matched);
+      if (m.levels == 0) {
         all = false;
         break;
       }
-      hit.score += score;
+      hit.score += Best(m.levels);
+      hit.extra += m.levels - Best(m.levels);
+      hit.direct += m.direct_in_name ? 1 : 0;
     }
     if (!all) continue;
     hit.uncovered_words = name_words.Uncovered();

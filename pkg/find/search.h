@@ -6,11 +6,12 @@
 // text split at capitals and non-letters, a plural "s" or "es" allowed);
 // other words match by substring. Every term must match.
 //
-// Ranking: a term scores for each field kind where it matches, a match in
-// the action name above one in the summary, above the description, above
-// the parameters (8, 4, 2, 1, so a name match outweighs all others of that
-// term); then fewer name words that no term covers (DescribeVpcs before
-// DescribeVpcPeerings for "list vpc"); then product code and action name.
+// Ranking: each term scores by the best field it matches, the action name
+// above the summary, above the description, above the parameters; then
+// fewer name words that no term covers (DescribeVpcs before
+// DescribeVpcPeerings for "list vpc"); then more terms found in the name as
+// typed rather than through a synonym; then more matches in the other
+// fields; then product code and action name.
 #pragma once
 
 #include <string>
@@ -23,7 +24,7 @@ namespace qelvo::find {
 
 struct Param {
   std::string_view name;
-  std::string description;
+  std::string_view description;
 };
 
 struct Entry {
@@ -37,8 +38,10 @@ struct Entry {
 
 struct Hit {
   const Entry* entry = nullptr;
-  int score = 0;
-  int uncovered_words = 0;
+  int score = 0;            // the sum of each term's best field (8, 4, 2, 1)
+  int uncovered_words = 0;  // words of the action name no term matched
+  int direct = 0;           // terms that matched the name as typed
+  int extra = 0;            // the terms' matches in their other fields
   // Where the terms matched: "name", "summary", "description",
   // "param:<name>", in that order, each once.
   std::vector<std::string> matched;
