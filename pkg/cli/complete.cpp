@@ -123,7 +123,10 @@ Completions Complete(Command& root, const std::vector<std::string>& words) {
   root.InitDefaultHelpCmd();
   Position at = Locate(root, typed);
   Completions out;
-  if (at.flag_value != nullptr) return FlagValue(*at.cmd, *at.flag_value, partial, at.given);
+  if (at.flag_value != nullptr) {
+    at.given.pop_back();  // the flag being completed has no value yet
+    return FlagValue(*at.cmd, *at.flag_value, partial, at.given);
+  }
   Command& cmd = *at.cmd;
   cmd.InitDefaultHelpFlag();
   if (!at.after_dashes && partial.starts_with("-")) {
