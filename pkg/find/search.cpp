@@ -52,6 +52,8 @@ bool IsAscii(std::string_view word) {
 }
 
 bool ContainsFolded(std::string_view t, std::string_view word) {
+  bool letters = std::any_of(word.begin(), word.end(), IsLower);
+  if (!letters) return t.find(word) != std::string_view::npos;
   for (size_t i = 0; i + word.size() <= t.size(); ++i) {
     if (SameFolded(t, i, word)) return true;
   }
@@ -196,6 +198,33 @@ int Best(int levels) {
   return 0;
 }
 
+// Every text of the entry folded into one, for a quick look whether a term
+// can match at all before the field-by-field match: most entries match no
+// term, and one search of one text is what they cost then.
+void Fold(const Entry& e, std::string* blob) {
+  blob->clear();
+  auto add = [blob](std::string_view text) {
+    for (char c : text) blob->push_back(Lower(c));
+    blob->push_back('\n');
+  };
+  add(e.action);
+  add(e.summary);
+  add(e.description);
+  add(e.product);
+  add(e.product_name);
+  for (const Param& p : e.params) {
+    add(p.name);
+    add(p.description);
+  }
+}
+
+bool MayMatch(const Entry& e, std::string_view blob, const TermWords& words) {
+  return std::any_of(words.all.begin(), words.all.end(), [&](const std::string& w) {
+    if (w.find('*') != std::string::npos) return MatchesPattern(e.action, w);
+    return blob.find(w) != std::string_view::npos;
+  });
+}
+
 bool Better(const Hit& a, const Hit& b) {
   auto key = [](const Hit& h) {
     return std::make_tuple(-h.score, h.uncovered_words, -h.direct, -h.extra, h.entry->product, h.entry->action);
@@ -206,7 +235,9 @@ bool Better(const Hit& a, const Hit& b) {
 }  // namespace
 
 bool MatchesWords(std::string_view text, std::string_view word) {
+  if (word.empty()) return false;
   for (size_t i = 0; i < text.size(); ++i) {
+    if (Lower(text[i]) != word[0]) continue;
     if (WordMatchEnd(text, i, word) != std::string_view::npos) return true;
   }
   return false;
@@ -218,7 +249,12 @@ std::vector<Hit> Search(const std::vector<Entry>& entries, const std::vector<std
   for (const auto& term : terms) alternatives.push_back(Alternatives(term, synonyms));
   std::vector<Hit> hits;
   if (alternatives.empty()) return hits;
+  std::string blob;
   for (const Entry& e : entries) {
+    Fold(e, &blob);
+    bool may = std::all_of(alternatives.begin(), alternatives.end(),
+                           [&](const TermWords& words) { return MayMatch(e, blob, words); });
+    if (!may) continue;
     Hit hit;
     hit.entry = &e;
     NameWords name_words(e.action);

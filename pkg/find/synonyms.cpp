@@ -18,6 +18,10 @@ std::vector<std::string> Words(std::string_view line) {
     while (i < line.size() && !IsBlank(line[i])) ++i;
     if (i > start) words.emplace_back(line.substr(start, i - start));
   }
+  // Terms are looked up folded to lower case.
+  for (auto& word : words) {
+    for (char& c : word) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  }
   return words;
 }
 
