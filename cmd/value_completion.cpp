@@ -8,6 +8,8 @@
 #include "cmd/enum_values.h"
 #include "cmd/live_completion.h"
 #include "cmd/param_types.h"
+#include "cmd/workflow_flag_names.h"
+#include "cmd/workflow_messages.h"
 
 namespace qelvo::cmd {
 namespace {
@@ -53,6 +55,8 @@ const std::map<std::string, Source, std::less<>>& FixedSources() {
       {"config", [](const CommandTable&, std::string_view) { return FileNames(); }},
       {"log-file", [](const CommandTable&, std::string_view) { return FileNames(); }},
       {"body", [](const CommandTable&, std::string_view p) { return completeAtFile(p); }},
+      {std::string(kDryRunFlag),
+       [](const CommandTable&, std::string_view p) { return Fixed({msg::kDryRunShowSignature}, p); }},
       {"find --product", [](const CommandTable& t, std::string_view p) { return ProductCodes(t, p); }},
   };
   return sources;

@@ -52,6 +52,8 @@ TEST_F(ValueCompletionTest, EachFlagFromItsSource) {
       {{"--output", "js"}, "json\njsonl\n:4\n"},
       {{"qnet", "--output=t"}, "--output=table\n--output=text\n:4\n"},
       {{"--log-format", ""}, "text\njson\n:4\n"},
+      {{"qnet", "DescribeVpcs", "--dry-run=u"}, "--dry-run=unsafe-show-signature\n:4\n"},
+      {{"qnet", "DescribeVpcs", "--log="}, ":4\n"},
       {{"find", "--product", "qn"}, "qnat\tNAT网关\nqnet\t虚拟私有云\n:4\n"},
       // Values listed by the parameter's description, glosses as descriptions.
       {{"qblock", "CreateDisk", "--storageType", ""}, "SSD\nSAS\nSATA\n:4\n"},

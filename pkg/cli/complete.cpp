@@ -105,7 +105,7 @@ Completions InlineFlagValue(const Position& at, std::string_view word) {
   size_t eq = word.find('=');
   if (!word.starts_with("--")) return Completions();
   Flag* f = at.cmd->LookupFlag(word.substr(2, eq - 2));
-  if (f == nullptr || f->StandsAlone()) return Completions();
+  if (f == nullptr) return Completions();
   Completions out = FlagValue(*at.cmd, *f, word.substr(eq + 1), at.given);
   for (Completion& c : out.items) c.value = std::string(word.substr(0, eq + 1)) + c.value;
   return out;

@@ -23,8 +23,8 @@
 // What is offered, from the command reached by the words (sub-command names
 // and aliases lead down the tree while no positional word was met; flags and
 // their values are skipped; after "--" every word is positional):
-//   - for the value of a flag that expects one (the next word, or the text
-//     after "--name="): what the nearest flag-value completion function up
+//   - for the value of a flag that expects one (the next word), or of any
+//     flag after "--name=": what the nearest flag-value completion function up
 //     the tree answers (Command::SetFlagValueCompletion; after "--name="
 //     each candidate is the whole word), else nothing, directive 0;
 //   - for a partial word beginning with "-": the visible flags of the
