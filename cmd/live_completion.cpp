@@ -214,7 +214,7 @@ Completions liveIDCompletion(const ProductSummary& product, const ActionSummary&
   if (live != nullptr && std::string_view(live) == "0") return Nothing();
   const ActionSummary* list = listActionFor(product, flag);
   // The list itself does not complete its own filter from its own answer.
-  if (list == nullptr || list == &action) return Nothing();
+  if (list == nullptr || list->Name == action.Name) return Nothing();
   Completions out = Nothing();
   for (auto& c : Listed(product, *list, flag, given)) {
     if (c.value.starts_with(partial)) out.items.push_back(std::move(c));
