@@ -2,8 +2,9 @@
 set(configure_dir ${CMAKE_CURRENT_LIST_DIR})
 
 qelvo_library(qelvo_configure
-  SOURCES ${configure_dir}/configure.cpp ${configure_dir}/telemetry_init.cpp
-  DEPS qelvo_config qelvo_telemetry)
+  SOURCES ${configure_dir}/configure.cpp ${configure_dir}/configure_keys.cpp
+          ${configure_dir}/telemetry_init.cpp
+  DEPS qelvo_config qelvo_telemetry qelvo_printer)
 
 if(QELVO_BUILD_TESTS)
   # Runs the command in a process of its own, for the pseudo-terminal and

@@ -12,9 +12,11 @@
 #include <iterator>
 #include <ostream>
 
+#include "cmd/configure_keys.h"
 #include "cmd/configure_messages.h"
 #include "pkg/base/strings.h"
 #include "pkg/base/utf8.h"
+#include "pkg/config/settings_edit.h"
 #include "pkg/fs/file.h"
 
 namespace qelvo::cmd {
@@ -237,10 +239,27 @@ bool Exists(const std::string& path) {
   return lstat(path.c_str(), &st) == 0;
 }
 
+bool inProfile(const config::Settings& settings) {
+  return settings.ProfileName() != config::kDefaultProfile;
+}
+
+// A profile's answers go into that profile of the file that is read, and
+// nowhere else: the rest of the file stays as it is.
+Status saveProfile(const config::Settings& settings, std::vector<config::KeyUpdate> answers,
+                   std::ostream& out) {
+  auto target = settingsTarget(settings);
+  if (!target.ok()) return target.error();
+  Status written = config::UpdateSettingsFile(target->path, target->format, settings.ProfileName(), answers);
+  if (!written.ok()) return WriteFailed(written.error());
+  out << msg::kOKPrefix << msg::kSaved << target->path << " profile " << settings.ProfileName() << "\n"
+      << std::flush;
+  return Status::Ok();
+}
+
 // The settings named with --config are only read; say before the first
 // question which file the answers will replace.
 void announceTarget(const config::Settings& settings, std::ostream& out) {
-  if (settings.ExplicitFile().empty()) return;
+  if (settings.ExplicitFile().empty() || inProfile(settings)) return;
   auto path = config::ConfigPath();
   if (!path.ok()) return;
   std::error_code ec;
@@ -291,6 +310,16 @@ Status RunConfigure(std::istream& in, std::ostream& out, std::ostream& err, int 
   auto log_format = p.promptWithValidation(msg::kLabelLogFormat, current.LogFormat, {"text", "json"});
   if (!log_format.ok()) return log_format.error();
 
+  if (inProfile(settings)) {
+    return saveProfile(settings,
+                       {{"access_key", json::Value(access_key)},
+                        {"secret_key", json::Value(secret_key)},
+                        {"output", json::Value(*output)},
+                        {"log", json::Value(*log)},
+                        {"log_file", json::Value(log_file)},
+                        {"log_format", json::Value(*log_format)}},
+                       out);
+  }
   config::Store& store = settings.store();
   store.Set("access_key", json::Value(access_key));
   store.Set("secret_key", json::Value(secret_key));

@@ -61,7 +61,9 @@ std::string maskSecret(std::string_view secret);
 // ...") and an existing file stays as it was; only a file that did not exist
 // gets the settings template. With --config, a first line names the file
 // that will be written; after writing, a warning names a settings file that
-// later runs read first.
+// later runs read first. With a profile other than "default" in effect, the
+// answers go into that profile of the file that is read, the rest of which
+// stays as it was.
 Status RunConfigure(std::istream& in, std::ostream& out, std::ostream& err, int in_fd,
                     config::Settings& settings = config::Process());
 

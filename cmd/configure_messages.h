@@ -38,6 +38,29 @@ inline constexpr char kShadowed[] = "%s 会先于 %s 被读取，刚保存的配
 inline constexpr char kInputEndedPrefix[] = "输入已结束，";
 inline constexpr char kInputEndedSuffix[] = " 没有得到有效的回答";
 
+// The sub-commands that read and write single settings.
+inline constexpr char kListUse[] = "list";
+inline constexpr char kListShort[] = "列出每个配置项的值和来源";
+inline constexpr char kGetUse[] = "get KEY";
+inline constexpr char kGetShort[] = "显示一个配置项的值";
+inline constexpr char kSetUse[] = "set KEY VALUE";
+inline constexpr char kSetShort[] = "把一个配置项写入配置文件";
+inline constexpr char kSetLong[] =
+    "把一个配置项写入配置文件。\n"
+    "\n"
+    "KEY 可以是 access_key、secret_key、output (json/table)、log (true/false)、log_file、\n"
+    "log_format (text/json)、region、retries (非负整数)。写入正在读取的配置文件（或 --config\n"
+    "指定的文件，不存在时新建）；--profile 指定写入哪个 profile，其余内容保持原样。";
+inline constexpr char kListProfilesUse[] = "list-profiles";
+inline constexpr char kListProfilesShort[] = "列出配置文件中的 profile";
+inline constexpr char kFlagShowSecret[] = "显示 secret_key 的明文";
+inline constexpr char kUnknownKey[] = "未知的配置项 %s，可用: %s";
+inline constexpr char kInvalidValue[] = "%s 的取值 %s 无效，可选值: %s";
+inline constexpr char kInvalidRetries[] = "retries 的取值 %s 无效，应为不超过 9 位的非负整数";
+inline constexpr char kKeyUnset[] = "%s 未设置";
+inline constexpr char kKeySaved[] = "已将 %s 写入 %s";
+inline constexpr char kOutputFailed[] = "写入标准输出失败";
+
 inline constexpr char kSettingsInitFailed[] = "配置初始化失败: ";
 inline constexpr char kTelemetryInitFailed[] = "初始化日志失败: ";
 

@@ -36,7 +36,7 @@ Status runWithSettings(cli::Command& command, const ProductSummary& product,
                        const ActionSummary& action, const config::Config& settings) {
   if (Status st = settings.Validate(); !st.ok()) return st;
   const ActionSummary* doc = action.DocParsed ? &action : nullptr;
-  auto params = getAPIParams(command, doc, Globals().body);
+  auto params = getAPIParams(command, doc, Globals().body, settings.Region);
   if (!params.ok()) return params.error();
   // A mutating call must not be made when its answer could only be thrown
   // away by a mistyped expression.

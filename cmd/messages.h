@@ -31,6 +31,10 @@ inline constexpr char kFlagLog[] = "开启日志；开启后记录命令埋点�
 inline constexpr char kFlagLogFile[] = "日志文件路径，默认输出到 stderr (环境变量: QELVO_LOG_FILE)";
 inline constexpr char kFlagLogFormat[] = "日志格式 (text|json，环境变量: QELVO_LOG_FORMAT)";
 inline constexpr char kFlagBody[] = "请求体 JSON（手动覆盖，优先级最高）";
+inline constexpr char kFlagProfile[] = "使用配置文件中的哪个 profile (默认 default，环境变量: QELVO_PROFILE)";
+inline constexpr char kFlagRegion[] = "默认资源池 ID，填入未给出的 regionID 参数 (环境变量: QELVO_REGION)";
+// After an answer 401 or 403: where the access key came from.
+inline constexpr char kAccessKeyOrigin[] = "[INFO] access_key 来自 %s\n";
 inline constexpr char kUnknownCommand[] = "unknown command %s for %s";
 inline constexpr char kDidYouMean[] = "\nDid you mean this?\n";
 inline constexpr char kRegistryWarning[] = "[WARN] 命令注册警告: %s\n";

@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "cmd/default_region.h"
 #include "cmd/file_param.h"
 #include "cmd/messages.h"
 #include "cmd/param_types.h"
@@ -157,7 +158,7 @@ Result<TypedValue> getFlagValueTyped(cli::Command& command, const ParamSummary& 
 }
 
 Result<ParamMap> getAPIParams(cli::Command& command, const ActionSummary* action,
-                              std::string_view body) {
+                              std::string_view body, std::string_view default_region) {
   ParamMap params;
   if (action != nullptr) {
     for (const auto& p : action->Params) {
@@ -174,6 +175,7 @@ Result<ParamMap> getAPIParams(cli::Command& command, const ActionSummary* action
   }
   if (Status st = AddBody(body, params); !st.ok()) return st.error();
   if (action != nullptr) {
+    fillDefaultRegion(*action, default_region, params);
     if (Status st = CheckRequired(*action, params); !st.ok()) return st.error();
   }
   return params;

@@ -48,7 +48,8 @@ Result<TypedValue> getFlagValueTyped(cli::Command& command, const ParamSummary& 
 
 // The parameter map of one run. action is null when the action's document
 // failed to parse: --body alone counts then, and nothing is required.
+// default_region fills a regionID not given (default_region.h).
 Result<ParamMap> getAPIParams(cli::Command& command, const ActionSummary* action,
-                              std::string_view body);
+                              std::string_view body, std::string_view default_region = {});
 
 }  // namespace qelvo::cmd

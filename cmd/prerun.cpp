@@ -5,7 +5,7 @@
 
 namespace qelvo::cmd {
 
-Status settingsPreRun(cli::Command& command, const GlobalFlags& flags) {
+Status settingsPreRun(cli::Command& command, const GlobalFlags& flags, const PreRunOptions& options) {
   config::FlagValues values;
   values.config = flags.config;
   values.output = flags.output;
@@ -15,7 +15,9 @@ Status settingsPreRun(cli::Command& command, const GlobalFlags& flags) {
   values.log_changed = command.FlagChanged("log");
   values.log_file = flags.logFile;
   values.log_format = flags.logFormat;
-  return PreRun(values, command.ErrOrStderr());
+  values.profile = flags.profile;
+  values.region = flags.region;
+  return PreRun(values, command.ErrOrStderr(), config::Process(), options);
 }
 
 }  // namespace qelvo::cmd

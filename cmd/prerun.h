@@ -2,6 +2,7 @@
 #pragma once
 
 #include "cmd/root.h"
+#include "cmd/telemetry_init.h"
 #include "pkg/base/error.h"
 #include "pkg/cli/command.h"
 
@@ -9,6 +10,7 @@ namespace qelvo::cmd {
 
 // Initialises the settings from the global flags that command parsed and
 // starts the recorder (warning, not failing, when it cannot start).
-Status settingsPreRun(cli::Command& command, const GlobalFlags& flags);
+Status settingsPreRun(cli::Command& command, const GlobalFlags& flags,
+                      const PreRunOptions& options = {});
 
 }  // namespace qelvo::cmd

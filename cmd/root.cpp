@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "cmd/auth_origin.h"
 #include "cmd/completion.h"
 #include "cmd/configure_command.h"
 #include "cmd/console.h"
@@ -35,6 +36,8 @@ void RegisterGlobalFlags(cli::Command& root) {
   f.String("log-file", 0, "", msg::kFlagLogFile, &g_flags.logFile);
   f.String("log-format", 0, "", msg::kFlagLogFormat, &g_flags.logFormat);
   f.String("body", 'b', "", msg::kFlagBody, &g_flags.body);
+  f.String("profile", 0, "", msg::kFlagProfile, &g_flags.profile);
+  f.String("region", 0, "", msg::kFlagRegion, &g_flags.region);
 }
 
 Error UnknownCommand(std::string_view word, const cli::Command& command, std::string_view suffix) {
@@ -84,6 +87,9 @@ std::unique_ptr<cli::Command> NewRootCommand() {
   UseUTF8Console();
   RegisterGlobalFlags(*root);
   root->SetFlagErrorFunc(RewriteUnknownFlag);
+  root->SetFlagValueCompletion("profile", [](cli::Command&, const cli::Args&, std::string_view partial) {
+    return completeProfileNames(partial);
+  });
   root->AddCommand(newVersionCommand());
   return root;
 }
@@ -108,6 +114,7 @@ int ExecuteOn(cli::Command& root, const Catalogue& catalogue, std::vector<std::s
   // The message may carry a server's answer; a terminal must not obey it.
   const std::string& message = st.error().message();
   err << Fill(msg::kErrorLine, {IsTerminal(err) ? EscapeControls(message) : message});
+  err << authOriginLine(st.error());
   return ExitCodeOf(st.error());
 }
 

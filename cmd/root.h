@@ -27,6 +27,8 @@ struct GlobalFlags {
   std::string logFile;
   std::string logFormat;
   std::string body;
+  std::string profile;
+  std::string region;
 };
 const GlobalFlags& Globals();
 

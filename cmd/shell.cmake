@@ -5,7 +5,9 @@ set(cmd_dir ${CMAKE_CURRENT_LIST_DIR})
 qelvo_library(qelvo_cmd SOURCES
     ${cmd_dir}/action.cpp
     ${cmd_dir}/completion.cpp
+    ${cmd_dir}/auth_origin.cpp
     ${cmd_dir}/configure_command.cpp
+    ${cmd_dir}/default_region.cpp
     ${cmd_dir}/console_windows.cpp
     ${cmd_dir}/executor.cpp
     ${cmd_dir}/param.cpp
@@ -21,5 +23,6 @@ target_compile_definitions(qelvo_cmd_embedded PRIVATE QELVO_COMMAND_TABLE="${com
 set_source_files_properties(${cmd_dir}/embedded_commands.cpp PROPERTIES OBJECT_DEPENDS ${command_table_bin})
 
 qelvo_test(cmd_test SOURCES ${cmd_dir}/param_test.cpp
+    ${cmd_dir}/auth_origin_test.cpp
     ${cmd_dir}/shell_test.cpp
   DEPS qelvo_cmd qelvo_command_table_build)

@@ -33,10 +33,14 @@ void closeTelemetry() {
   static_cast<void>(g_recorder->Close());
 }
 
-Status PreRun(const config::FlagValues& flags, std::ostream& err, config::Settings& settings) {
-  Status init = settings.Init(flags.config);
+Status PreRun(const config::FlagValues& flags, std::ostream& err, config::Settings& settings,
+              const PreRunOptions& options) {
+  Status init = settings.Init(flags.config, options.missing_file_ok);
   if (!init.ok()) return Error::Wrap(msg::kSettingsInitFailed + init.error().message(), init.error());
   settings.ApplyFlags(flags);
+  if (Status known = settings.CheckProfile(); !known.ok() && !options.new_profile_ok) {
+    return Error::Wrap(msg::kSettingsInitFailed + known.error().message(), known.error());
+  }
   Status telemetry = initTelemetry(settings);
   if (!telemetry.ok()) err << msg::kWarnPrefix << telemetry.error().message() << "\n";
   return Status::Ok();

@@ -20,12 +20,19 @@
 
 namespace qelvo::cmd {
 
+// What a command may start without: configure creates missing files and
+// profiles, so they cannot stop it before it runs.
+struct PreRunOptions {
+  bool missing_file_ok = false;  // a --config file that does not exist yet
+  bool new_profile_ok = false;   // a profile the file does not hold yet
+};
+
 // 1. settings.Init(flags.config)   -> "配置初始化失败: %w", nothing else runs
-// 2. settings.ApplyFlags(flags)
+// 2. settings.ApplyFlags(flags); an unknown profile -> "配置初始化失败: %w"
 // 3. initTelemetry(settings)        -> on failure "[WARN] %v\n" on err; the
 //    command runs without a recorder.
 Status PreRun(const config::FlagValues& flags, std::ostream& err,
-              config::Settings& settings = config::Process());
+              config::Settings& settings = config::Process(), const PreRunOptions& options = {});
 
 // Makes the recorder from the settings and makes it the current one. On
 // failure ("初始化日志失败: %w") the current recorder stays absent.

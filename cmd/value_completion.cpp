@@ -104,7 +104,7 @@ Completions FlagValue(const CommandTable& table, cli::Command& cmd, const cli::F
 }  // namespace
 
 void installValueCompletion(cli::Command& root, const CommandTable& table) {
-  root.SetFlagValueCompletion([&table](cli::Command& cmd, const cli::Flag& flag, std::string_view partial,
+  root.SetFlagValueCompleter([&table](cli::Command& cmd, const cli::Flag& flag, std::string_view partial,
                                        const cli::GivenFlags& given) {
     return FlagValue(table, cmd, flag, partial, given);
   });

@@ -1,5 +1,6 @@
-// Completion of flag values. One table maps a flag to where its candidates
-// come from: a fixed set (output formats, log formats), file names (the
+// Completion of flag values. A flag with a completion function of its own
+// (--profile, see root.cpp) keeps it; for every other one a table maps the
+// flag to where its candidates come from: a fixed set (output formats, log formats), file names (the
 // flags that read a file), "@FILE" for JSON flags, the product codes for
 // find --product, and for a parameter flag of an action the values its
 // description lists or, for an "<x>ID" flag, the ids a live list call

@@ -209,6 +209,14 @@ class E2eTest : public ::testing::Test {
     return lines;
   }
 
+  // A refused key (401, 403) is followed by the line naming where the key
+  // came from; the error line is what comes before it.
+  static std::string ErrorBeforeKeyOrigin(const std::string& err, const std::string& source) {
+    const std::string line = "[INFO] access_key 来自 " + source + "\n";
+    EXPECT_TRUE(err.ends_with(line)) << err;
+    return err.ends_with(line) ? err.substr(0, err.size() - line.size()) : err;
+  }
+
   // The gateway's error document after "status(N) body: ", or null.
   static json GatewayDocument(const std::string& err, int status) {
     std::string prefix = std::string(kApiFailed) + "status(" + std::to_string(status) + ") body: ";
@@ -298,13 +306,14 @@ TEST_F(CredentialsTest, WrongSecretIsRefusedWithTheGatewayDocument) {
   ProcessResult r = Cli(kVaultArgs, env);
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.out, "");
-  json doc = GatewayDocument(r.err, 403);
+  std::string err = ErrorBeforeKeyOrigin(r.err, "env QELVO_AK");
+  json doc = GatewayDocument(err, 403);
   ASSERT_TRUE(doc.is_object()) << r.err;
   EXPECT_EQ(doc["code"], "SignatureMismatch");
   EXPECT_EQ(doc["gwxErrCode"], "GWX_FORBIDDEN");
   EXPECT_EQ(doc["statusCode"], "900");
   EXPECT_NE(doc["message"].get<std::string>().find("\"" + Ak() + "\""), std::string::npos);
-  EXPECT_EQ(r.err.back(), '\n');
+  EXPECT_EQ(err.back(), '\n');
 }
 
 TEST_F(CredentialsTest, UnknownAccessKeyIsRefused) {
@@ -312,7 +321,7 @@ TEST_F(CredentialsTest, UnknownAccessKeyIsRefused) {
   env["QELVO_AK"] = "AKNOBODY";
   ProcessResult r = Cli(kVaultArgs, env);
   EXPECT_EQ(r.exit_code, 1);
-  json doc = GatewayDocument(r.err, 401);
+  json doc = GatewayDocument(ErrorBeforeKeyOrigin(r.err, "env QELVO_AK"), 401);
   ASSERT_TRUE(doc.is_object()) << r.err;
   EXPECT_EQ(doc["code"], "UnknownAccessKey");
   EXPECT_EQ(doc["message"], "unknown access key \"AKNOBODY\"");
@@ -747,7 +756,7 @@ TEST_F(LogTest, RefusedCallIsLoggedAsAnError) {
   EXPECT_EQ(command["level"], "ERROR");
   EXPECT_EQ(command["msg"], "cli command failed");
   EXPECT_EQ(command["status"], "error");
-  EXPECT_EQ("错误: " + command["error"].get<std::string>() + "\n", r.err);
+  EXPECT_EQ("错误: " + command["error"].get<std::string>() + "\n", ErrorBeforeKeyOrigin(r.err, "env QELVO_AK"));
 }
 
 // A password is sent to the gateway, which checks that it arrived, but is
@@ -1042,7 +1051,7 @@ TEST_F(FaultTest, WrongSecretIsRefusedBeforeTheFault) {
   env["QELVO_SK"] = "guess";
   ProcessResult r = Cli(kVaultArgs, env);
   EXPECT_EQ(r.exit_code, 1);
-  json doc = GatewayDocument(r.err, 403);
+  json doc = GatewayDocument(ErrorBeforeKeyOrigin(r.err, "env QELVO_AK"), 403);
   ASSERT_TRUE(doc.is_object()) << r.err;
   EXPECT_EQ(doc["code"], "SignatureMismatch");
 }

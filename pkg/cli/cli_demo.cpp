@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
   root.SetTraverseChildren(true);
   root.PersistentFlags().String("global", 'g', "", "a global setting");
   root.PersistentFlags().Bool("verbose", 'v', false, "print more");
-  root.SetFlagValueCompletion(FlagValues);
+  root.SetFlagValueCompleter(FlagValues);
   root.AddCommand(NewSub());
   root.AddCommand(NewCompletion());
   auto secret = std::make_unique<Command>("secret");

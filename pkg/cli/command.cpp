@@ -99,9 +99,9 @@ const std::vector<std::unique_ptr<Command>>& Command::Commands() {
   return children_;
 }
 
-const FlagValueCompletionFn* Command::FlagValueCompletion() const {
+const FlagValueCompleterFn* Command::FlagValueCompleter() const {
   for (const Command* c = this; c != nullptr; c = c->parent_) {
-    if (c->flag_value_completion_) return &c->flag_value_completion_;
+    if (c->flag_value_completer_) return &c->flag_value_completer_;
   }
   return nullptr;
 }
@@ -215,6 +215,19 @@ FlagErrorFn Command::FlagErrorFunc() const {
     if (c->flag_error_) return c->flag_error_;
   }
   return [](Command&, Error err) { return err; };
+}
+
+void Command::SetFlagValueCompletion(std::string name, CompletionFn fn) {
+  flag_value_completions_.emplace_back(std::move(name), std::move(fn));
+}
+
+const CompletionFn* Command::FlagValueCompletion(std::string_view name) const {
+  for (const Command* c = this; c != nullptr; c = c->parent_) {
+    for (const auto& [flag, fn] : c->flag_value_completions_) {
+      if (flag == name) return &fn;
+    }
+  }
+  return nullptr;
 }
 
 void Command::OnFinalize(FinalizeFn fn) { Root().finalizers_.push_back(std::move(fn)); }

@@ -83,7 +83,7 @@ using CompletionFn =
 // text after "=" or the next word); flags that stand alone have none.
 using GivenFlags = std::vector<std::pair<std::string, std::string>>;
 // Candidates for the value of flag on cmd, partial being what is typed of it.
-using FlagValueCompletionFn = std::function<Completions(Command& cmd, const Flag& flag,
+using FlagValueCompleterFn = std::function<Completions(Command& cmd, const Flag& flag,
                                                         std::string_view partial, const GivenFlags& given)>;
 
 struct ExecuteResult {
@@ -177,11 +177,17 @@ class Command {
   std::vector<Command*> CommandsStartingWith(std::string_view prefix);
   void SetCompletionFunc(CompletionFn fn) { completion_ = std::move(fn); }
   const CompletionFn& CompletionFunc() const { return completion_; }
-  // Completes the values of the flags of this command and those below it
-  // (the nearest one up the tree answers). Without any, a value completes
-  // nothing and the shell offers file names.
-  void SetFlagValueCompletion(FlagValueCompletionFn fn) { flag_value_completion_ = std::move(fn); }
-  const FlagValueCompletionFn* FlagValueCompletion() const;
+  // Candidates for the value of the flag called name, on this command and
+  // every command below (its args: the positional words so far).
+  void SetFlagValueCompletion(std::string name, CompletionFn fn);
+  // The nearest such function for name, from this command up; null if none.
+  const CompletionFn* FlagValueCompletion(std::string_view name) const;
+  // Completes the values of every flag without a function of its own,
+  // for this command and those below it (the nearest one up the tree
+  // answers). Without either, a value completes nothing and the shell
+  // offers file names.
+  void SetFlagValueCompleter(FlagValueCompleterFn fn) { flag_value_completer_ = std::move(fn); }
+  const FlagValueCompleterFn* FlagValueCompleter() const;
   // Files a finaliser on the root: after the chosen command's run step
   // (argument check, pre-run, run function) has begun, the root's
   // finalisers run once, in filing order, whether the command failed or not.
@@ -278,7 +284,8 @@ class Command {
   SubCommandPrefixMaker prefix_maker_;
   mutable std::vector<std::string> found_;  // names the finder made
   CompletionFn completion_;
-  FlagValueCompletionFn flag_value_completion_;
+  std::vector<std::pair<std::string, CompletionFn>> flag_value_completions_;
+  FlagValueCompleterFn flag_value_completer_;
   std::vector<FinalizeFn> finalizers_;
 
   std::unique_ptr<FlagSet> flags_;

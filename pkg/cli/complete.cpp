@@ -95,9 +95,13 @@ void AddValidArgs(Command& cmd, std::string_view partial, Completions* out) {
   }
 }
 
-Completions FlagValue(Command& cmd, const Flag& flag, std::string_view partial, const GivenFlags& given) {
-  const FlagValueCompletionFn* fn = cmd.FlagValueCompletion();
-  return fn != nullptr ? (*fn)(cmd, flag, partial, given) : Completions();
+// The flag's own function first, else the completer of every flag.
+Completions FlagValue(const Position& at, const Flag& flag, std::string_view partial) {
+  if (const CompletionFn* own = at.cmd->FlagValueCompletion(flag.Name())) {
+    return (*own)(*at.cmd, at.positional, partial);
+  }
+  const FlagValueCompleterFn* fn = at.cmd->FlagValueCompleter();
+  return fn != nullptr ? (*fn)(*at.cmd, flag, partial, at.given) : Completions();
 }
 
 // "--name=partial": the value's candidates, each as a whole word.
@@ -106,7 +110,7 @@ Completions InlineFlagValue(const Position& at, std::string_view word) {
   if (!word.starts_with("--")) return Completions();
   Flag* f = at.cmd->LookupFlag(word.substr(2, eq - 2));
   if (f == nullptr) return Completions();
-  Completions out = FlagValue(*at.cmd, *f, word.substr(eq + 1), at.given);
+  Completions out = FlagValue(at, *f, word.substr(eq + 1));
   for (Completion& c : out.items) c.value = std::string(word.substr(0, eq + 1)) + c.value;
   return out;
 }
@@ -125,7 +129,7 @@ Completions Complete(Command& root, const std::vector<std::string>& words) {
   Completions out;
   if (at.flag_value != nullptr) {
     at.given.pop_back();  // the flag being completed has no value yet
-    return FlagValue(*at.cmd, *at.flag_value, partial, at.given);
+    return FlagValue(at, *at.flag_value, partial);
   }
   Command& cmd = *at.cmd;
   cmd.InitDefaultHelpFlag();

@@ -125,9 +125,9 @@ TEST_F(CompleteTest, HiddenCommandsAreWalkedButNotOffered) {
   EXPECT_EQ(Ask({"hidden", "--l"}), "--log\tlogging\n:4\n");
 }
 
-TEST_F(CompleteTest, FlagValuesComeFromTheNearestFunctionUpTheTree) {
+TEST_F(CompleteTest, FlagValuesComeFromTheNearestCompleterUpTheTree) {
   std::string seen;
-  root_.SetFlagValueCompletion([&seen](Command& cmd, const Flag& flag, std::string_view partial,
+  root_.SetFlagValueCompleter([&seen](Command& cmd, const Flag& flag, std::string_view partial,
                                        const GivenFlags& given) {
     seen = std::string(cmd.Name()) + " " + flag.Name() + " [" + std::string(partial) + "]";
     for (const auto& [name, value] : given) seen += " " + name + "=" + value;
@@ -156,11 +156,17 @@ TEST_F(CompleteTest, FlagValuesComeFromTheNearestFunctionUpTheTree) {
   }
   Args rest;
   Command& act = *root_.Find({"prod", "act"}, &rest);
-  act.SetFlagValueCompletion([](Command&, const Flag&, std::string_view, const GivenFlags&) {
+  act.SetFlagValueCompleter([](Command&, const Flag&, std::string_view, const GivenFlags&) {
     return Completions{{{"own", ""}}, kCompNoSpace};
   });
   EXPECT_EQ(Ask({"prod", "act", "--name", ""}), "own\n:2\n");
   EXPECT_EQ(Ask({"prod", "lazy", "--late", ""}), "v-\td\n:4\n");
+  // A flag's own function comes before any completer.
+  root_.SetFlagValueCompletion("name", [](Command&, const Args& args, std::string_view partial) {
+    return Completions{{{"by-name-" + std::to_string(args.size()) + std::string(partial), ""}}, kCompNoFileComp};
+  });
+  EXPECT_EQ(Ask({"prod", "act", "--name", "p"}), "by-name-0p\n:4\n");
+  EXPECT_EQ(Ask({"prod", "act", "--name=q"}), "--name=by-name-0q\n:4\n");
 }
 
 TEST(WriteCompletionsTest, OneLinePerCandidateThenTheDirective) {

@@ -20,6 +20,18 @@ inline std::string ReadExplicitFileFailed(std::string_view path, std::string_vie
   return "读取指定配置文件 " + std::string(path) + " 失败: " + std::string(cause);
 }
 
+inline std::string UnknownProfile(std::string_view name, std::string_view known) {
+  return "profile \"" + std::string(name) + "\" 不存在，可用的 profile: " + std::string(known);
+}
+
+inline constexpr char kProfilesNotMapping[] = "配置文件中的 profiles 不是映射";
+inline std::string ProfileNotMapping(std::string_view name) {
+  return "配置文件中的 profile \"" + std::string(name) + "\" 不是映射";
+}
+inline std::string UnwritableFormat(std::string_view format) {
+  return "只能写入 YAML 或 JSON 格式的配置文件，不能写入 \"" + std::string(format) + "\" 格式";
+}
+
 // The store's own texts.
 inline constexpr char kUnsupportedConfigType[] = "Unsupported Config Type ";
 inline constexpr char kParseFailed[] = "While parsing config: ";

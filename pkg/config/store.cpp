@@ -115,8 +115,11 @@ Status Store::ReadInConfig() {
   if (!values.ok()) return Error(msg::kParseFailed + values.error().message());
   file_values_ = std::move(values).value();
   file_ = LowerKeys(file_values_);
+  file_used_ = std::move(path);
   return Status::Ok();
 }
+
+bool Store::InFile(std::string_view key) const { return file_.count(Lower(key)) != 0; }
 
 std::optional<json::Value> Store::FromEnv(std::string_view key) const {
   if (!automatic_env_) return std::nullopt;

@@ -52,6 +52,10 @@ class Store {
   // The file's top-level values as read, keys spelled as written; empty
   // before a successful read.
   const json::Object& FileValues() const { return file_values_; }
+  // The path of the file read; empty before a successful read.
+  const std::string& FileUsed() const { return file_used_; }
+  // Whether the file read holds key (matched without regard to case).
+  bool InFile(std::string_view key) const;
 
   // The value from the highest layer that has the key.
   std::optional<json::Value> Get(std::string_view key) const;
@@ -83,6 +87,7 @@ class Store {
   json::Object file_;
   json::Object overrides_;
   json::Object file_values_;
+  std::string file_used_;
 };
 
 }  // namespace qelvo::config

@@ -51,7 +51,8 @@ class ScratchHome {
     dir_ = mkdtemp(pattern.data());
     env_.Set("HOME", dir_);
     for (const char* name : {"QELVO_AK", "QELVO_SK", "QELVO_LOG", "QELVO_LOG_FILE",
-                             "QELVO_LOG_FORMAT", "QELVO_OUTPUT"}) {
+                             "QELVO_LOG_FORMAT", "QELVO_OUTPUT", "QELVO_PROFILE", "QELVO_REGION",
+                             "QELVO_RETRIES"}) {
       env_.Unset(name);
     }
   }

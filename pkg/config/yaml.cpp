@@ -336,6 +336,8 @@ bool IsPlainYAML(std::string_view text) {
   return HasPlainSyntax(text) && !IsYAML11Bool(text) && ResolvePlainScalar(text).is_string();
 }
 
+std::string YAMLScalar(const json::Value& value) { return ScalarText(value); }
+
 std::string EncodeYAML(const json::Object& settings) {
   if (settings.empty()) return "{}\n";
   std::string out;

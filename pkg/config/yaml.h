@@ -19,6 +19,9 @@ json::Value ResolvePlainScalar(std::string_view text);
 // date-like texts are quoted too).
 bool IsPlainYAML(std::string_view text);
 
+// A scalar as EncodeYAML writes it after "key: ".
+std::string YAMLScalar(const json::Value& value);
+
 // One block mapping, keys in ascending byte order; texts plain where
 // IsPlainYAML allows, double-quoted otherwise.
 std::string EncodeYAML(const json::Object& settings);
