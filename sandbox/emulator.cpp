@@ -1,5 +1,8 @@
 #include "sandbox/emulator.h"
 
+#include <openssl/sha.h>
+
+#include <array>
 #include <charconv>
 
 #include "sandbox/messages.h"
@@ -60,6 +63,29 @@ std::optional<std::string> IdOf(const Kind& kind, const ordered_json& members) {
   auto id = members.find(kind.id_field);
   if (id == members.end() || id->is_null()) return std::nullopt;
   return Text(*id);
+}
+
+std::string HexDigest(std::string_view text) {
+  std::array<unsigned char, SHA256_DIGEST_LENGTH> d{};
+  SHA256(reinterpret_cast<const unsigned char*>(text.data()), text.size(), d.data());
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string hex;
+  for (unsigned char c : d) {
+    hex += kHex[c >> 4];
+    hex += kHex[c & 15];
+  }
+  return hex;
+}
+
+// A create names its token in clientToken; the other members, in an order
+// that does not depend on how they were sent, are what a repeat must match.
+std::optional<CreateToken> TokenOf(const Route& route, const ordered_json& members) {
+  auto token = members.find("clientToken");
+  if (token == members.end() || token->is_null()) return std::nullopt;
+  nlohmann::json rest = members;
+  rest.erase("clientToken");
+  return CreateToken{route.product + " " + route.action, Text(*token),
+                     HexDigest(rest.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace))};
 }
 
 // A positive whole number, else fallback.
@@ -155,7 +181,8 @@ std::optional<Result<std::string>> Emulator::Answer(const Route& route, const Qu
   ordered_json members = Members(kind, query, body);
 
   if (action->role == Role::kCreate) {
-    auto item = store_->Create(kind, Overlay(kind, members));
+    auto token = TokenOf(route, members);
+    auto item = store_->Create(kind, Overlay(kind, members), token ? &*token : nullptr);
     if (!item) return item.error();
     return CreatedAnswer(kind, route, *item, request_id);
   }

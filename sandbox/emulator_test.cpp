@@ -95,6 +95,55 @@ TEST_F(EmulatorTest, CreateKeepsItsOwnIdStatusAndTime) {
   EXPECT_FALSE(shown["returnObj"].contains("colour"));  // the template has no such member
 }
 
+TEST_F(EmulatorTest, ARepeatedClientTokenAnswersTheFirstItem) {
+  auto create = [&](const QueryPairs& query, const json& body) {
+    return emulator_->Answer(RouteOf("POST", "/vpc/create"), query, body, "req-1");
+  };
+  auto id_of = [](const std::optional<Result<std::string>>& answer) {
+    return json::parse(**answer)["returnObj"]["vpcID"].get<std::string>();
+  };
+  auto first = create({}, {{"clientToken", "t1"}, {"name", "a"}, {"ports", {80}}});
+  ASSERT_TRUE(first && first->ok());
+  std::string id = id_of(first);
+  struct Case {
+    const char* what;
+    QueryPairs query;
+    json body;
+    bool same;
+  };
+  const Case cases[] = {
+      {"same members", {}, {{"clientToken", "t1"}, {"name", "a"}, {"ports", {80}}}, true},
+      {"other order, token in the query", {{"clientToken", "t1"}}, {{"ports", {80}}, {"name", "a"}}, true},
+      {"other token", {}, {{"clientToken", "t2"}, {"name", "a"}, {"ports", {80}}}, false},
+      {"no token", {}, {{"name", "a"}, {"ports", {80}}}, false},
+  };
+  for (const Case& c : cases) {
+    auto again = create(c.query, c.body);
+    ASSERT_TRUE(again && again->ok()) << c.what;
+    EXPECT_EQ(id_of(again) == id, c.same) << c.what;
+  }
+  json listed = Answer("GET", "/vpc/list", {});
+  EXPECT_EQ(listed["returnObj"]["totalCount"], 3) << "t1 made one item, t2 and no token one each";
+
+  for (const json& other : {json{{"clientToken", "t1"}, {"name", "b"}, {"ports", {80}}},
+                            json{{"clientToken", "t1"}, {"name", "a"}, {"ports", {80}}, {"cidr", "10.0.0.0/8"}}}) {
+    auto refused = create({}, other);
+    ASSERT_TRUE(refused && !refused->ok()) << other;
+    const Rejection* rejection = refused->error().As<Rejection>();
+    ASSERT_NE(rejection, nullptr);
+    EXPECT_EQ(rejection->status, 400);
+    EXPECT_EQ(rejection->code, "IdempotentParameterMismatch");
+    EXPECT_NE(refused->error().message().find("\"t1\""), std::string::npos) << refused->error().message();
+  }
+
+  // Once the item is gone the token still names it, and makes nothing new.
+  ASSERT_TRUE(Answer("POST", "/vpc/delete", {{"vpcID", id}}).is_object());
+  auto after = create({}, {{"clientToken", "t1"}, {"name", "a"}, {"ports", {80}}});
+  ASSERT_TRUE(after && after->ok());
+  EXPECT_EQ(id_of(after), id);
+  EXPECT_EQ(Answer("GET", "/vpc/list", {})["returnObj"]["totalCount"], 2);
+}
+
 TEST_F(EmulatorTest, ActionsOutsideKindsOrWithoutAnIdAreLeftAlone) {
   EXPECT_TRUE(Answer("POST", "/vpc/reboot", {{"vpcID", "vpc-1"}}).is_null());
   EXPECT_TRUE(Answer("GET", "/subnet/list", {}).is_null());

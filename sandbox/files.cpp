@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "pkg/fs/file.h"
 #include "sandbox/messages.h"
@@ -43,12 +44,12 @@ Status EnsureDir(const std::filesystem::path& dir) {
 }
 
 Status WriteFileWithMode(const std::filesystem::path& path, const std::string& content, mode_t mode) {
-  std::filesystem::path tmp = path;
-  tmp += ".tmp";
-  ::unlink(tmp.c_str());
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+  // A name of its own per write: two writers (threads, or a process that
+  // does not hold the state file's lock) never unlink each other's file.
+  std::string tmp = path.string() + ".tmp-XXXXXX";
+  int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
   if (fd < 0) return WriteError(tmp, errno);
-  bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, content);
+  bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, content) && ::fsync(fd) == 0;
   int err = errno;
   ok = (::close(fd) == 0) && ok;
   if (!ok) {
@@ -60,7 +61,48 @@ Status WriteFileWithMode(const std::filesystem::path& path, const std::string& c
     ::unlink(tmp.c_str());
     return WriteError(path, err);
   }
+  // The rename itself is durable only once the directory is.
+  return SyncDir(path.parent_path());
+}
+
+Status SyncDir(const std::filesystem::path& dir) {
+  std::filesystem::path name = dir.empty() ? std::filesystem::path(".") : dir;
+  int fd = ::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return WriteError(name, errno);
+  bool ok = ::fsync(fd) == 0;
+  int err = errno;
+  ::close(fd);
+  if (!ok) return WriteError(name, err);
   return Status::Ok();
+}
+
+Result<FileLock> FileLock::Take(const std::filesystem::path& path) {
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, kSecretMode);
+  if (fd < 0) return Error(msg::CannotLock(path.string(), std::strerror(errno)));
+  FileLock lock(fd);
+  struct flock want {};
+  want.l_type = F_WRLCK;
+  want.l_whence = SEEK_SET;
+  if (::fcntl(fd, F_SETLK, &want) == 0) return lock;
+  int err = errno;
+  if (err != EACCES && err != EAGAIN) return Error(msg::CannotLock(path.string(), std::strerror(err)));
+  struct flock held = want;
+  long pid = ::fcntl(fd, F_GETLK, &held) == 0 && held.l_type != F_UNLCK ? held.l_pid : 0;
+  return Error(msg::Locked(pid));
+}
+
+FileLock::FileLock(FileLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+FileLock& FileLock::operator=(FileLock&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+  }
+  return *this;
+}
+
+FileLock::~FileLock() {
+  if (fd_ >= 0) ::close(fd_);
 }
 
 Result<std::string> ReadWholeFile(const std::filesystem::path& path) {

@@ -17,8 +17,30 @@ inline constexpr mode_t kPublicMode = 0644;
 // Creates dir (and its parents) when missing; dir, new or not, ends with 0700.
 Status EnsureDir(const std::filesystem::path& dir);
 
-// Replaces path with content; the file ends with exactly mode.
+// Replaces path with content; the file ends with exactly mode. Content and
+// rename are synced to disk before it returns, so a crash or power cut
+// leaves the old file or the new one.
 Status WriteFileWithMode(const std::filesystem::path& path, const std::string& content, mode_t mode);
+
+// Makes the entries of dir (a rename into it) durable.
+Status SyncDir(const std::filesystem::path& dir);
+
+// An exclusive lock on a file, held by this process until the object goes.
+// The kernel drops it when the process ends in any way, so a killed
+// sandbox never leaves a stale lock.
+class FileLock {
+ public:
+  // Creates path when missing. A lock that another process holds is an
+  // error naming that process's pid.
+  static Result<FileLock> Take(const std::filesystem::path& path);
+  FileLock(FileLock&& other) noexcept;
+  FileLock& operator=(FileLock&& other) noexcept;
+  ~FileLock();
+
+ private:
+  explicit FileLock(int fd) : fd_(fd) {}
+  int fd_ = -1;
+};
 
 // The whole file; an error when it is missing or unreadable.
 Result<std::string> ReadWholeFile(const std::filesystem::path& path);

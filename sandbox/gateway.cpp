@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "sandbox/fault.h"
+#include "sandbox/json_depth.h"
 #include "sandbox/messages.h"
 #include "sandbox/query.h"
 #include "sandbox/reply.h"
@@ -50,6 +51,9 @@ std::string ParseErrorText(const std::exception& e) {
 // The body as a JSON object; null when there is no body.
 Result<nlohmann::json> ParseBody(const std::string& body) {
   if (body.empty()) return nlohmann::json();
+  if (!NestsAtMost(body, kMaxRequestDepth)) {
+    return Reject(400, "InvalidBody", msg::BodyTooDeep(kMaxRequestDepth));
+  }
   nlohmann::json value;
   try {
     value = nlohmann::json::parse(body);

@@ -16,6 +16,11 @@ using Params = std::vector<std::pair<std::string, std::string>>;
 
 constexpr const char* kHost = "demo-global.localhost";
 
+// A create body whose name nests levels arrays deep.
+std::string Nested(size_t levels) {
+  return R"({"regionID":"r","name":)" + std::string(levels, '[') + std::string(levels, ']') + "}";
+}
+
 class GatewayTest : public ::testing::Test {
  public:
   GatewayTest()
@@ -221,6 +226,11 @@ TEST_F(GatewayTest, ChecksRequiredParameters) {
       {"body an array", Signed("POST", "/v4/demo/item/create", {}, "[1]"), 400,
        "request body is not a JSON object"},
       {"no document: no checks", Signed("GET", "/v4/other/ping", {}, R"({"any":1})"), 200, nullptr},
+      {"nested 512 deep", Signed("POST", "/v4/demo/item/create", {}, Nested(511)), 200, nullptr},
+      {"nested 513 deep", Signed("POST", "/v4/demo/item/create", {}, Nested(512)), 400,
+       "request body nests deeper than 512 arrays and objects"},
+      {"nested 200,000 deep", Signed("POST", "/v4/demo/item/create", {}, Nested(200000)), 400,
+       "request body nests deeper than 512 arrays and objects"},
   };
   for (auto& c : cases) {
     Reply reply = gateway_.Handle(c.request);

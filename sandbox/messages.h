@@ -2,6 +2,7 @@
 // lines and start-up errors.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -56,6 +57,9 @@ inline std::string MethodNotAllowed(std::string_view service, std::string_view m
 inline std::string BodyNotJson(std::string_view detail) {
   return "request body is not JSON: " + S(detail);
 }
+inline std::string BodyTooDeep(size_t max_depth) {
+  return "request body nests deeper than " + std::to_string(max_depth) + " arrays and objects";
+}
 inline constexpr std::string_view kBodyNotObject = "request body is not a JSON object";
 inline std::string MissingParameters(std::string_view names) {
   return "missing required parameters: " + S(names);
@@ -66,8 +70,21 @@ inline constexpr std::string_view kSuccess = "success";
 inline std::string ItemNotFound(std::string_view kind, std::string_view id_field, std::string_view id) {
   return "no " + S(kind) + " with " + S(id_field) + " " + Quote(id);
 }
+inline std::string TokenReused(std::string_view action, std::string_view token) {
+  return "clientToken " + Quote(token) + " was already used for " + S(action) +
+         " with other parameters: send a new token for a new resource";
+}
 inline std::string BadStateFile(std::string_view path, std::string_view cause) {
   return "cannot load state file " + S(path) + ": " + S(cause);
+}
+inline std::string StateTooDeep(size_t max_depth) {
+  return "nests deeper than " + std::to_string(max_depth) + " arrays and objects";
+}
+inline std::string StateItemWithoutId(std::string_view kind, std::string_view id_field) {
+  return "an item of " + Quote(kind) + " has no text " + S(id_field);
+}
+inline std::string BadUntil(std::string_view value) {
+  return "\"until\" is " + S(value) + ": want whole milliseconds since 1970";
 }
 inline constexpr std::string_view kStateFileShape =
     "not a state file of qelvo-sandbox: want {\"items\":{\"<product> <Kind>\":[{\"item\":{...},\"phase\":...}]}}";
@@ -154,6 +171,13 @@ inline std::string CannotRestrictDir(std::string_view dir, std::string_view caus
 inline std::string CannotWrite(std::string_view path, std::string_view cause) {
   return "cannot write " + S(path) + ": " + S(cause);
 }
+inline std::string CannotLock(std::string_view path, std::string_view cause) {
+  return "cannot lock " + S(path) + ": " + S(cause);
+}
+inline std::string Locked(long pid) {
+  return "in use by another qelvo-sandbox" + (pid > 0 ? " (pid " + std::to_string(pid) + ")" : std::string()) +
+         ": give each sandbox its own --state-file";
+}
 inline std::string CannotRead(std::string_view path, std::string_view cause) {
   return "cannot read " + S(path) + ": " + S(cause);
 }
@@ -188,6 +212,10 @@ inline std::string ExportSk(std::string_view sk) { return "export QELVO_SK=" + S
 inline std::string Listening(int port) {
   return "qelvo-sandbox: listening on https://127.0.0.1:" + std::to_string(port);
 }
+inline std::string StatsBody(uint64_t connections, uint64_t requests) {
+  return "{\"connections\":" + std::to_string(connections) + ",\"requests\":" + std::to_string(requests) + "}";
+}
+inline constexpr std::string_view kStatsReason = "sandbox stats";
 inline constexpr std::string_view kStopped = "qelvo-sandbox: stopped";
 
 }  // namespace qelvo::sandbox::msg

@@ -3,6 +3,7 @@
 #include <httplib.h>
 #include <sys/socket.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <ctime>
 #include <mutex>
@@ -25,6 +26,12 @@ constexpr size_t kMaxBody = 16 << 20;
 constexpr time_t kReadLimitSeconds = 5;
 constexpr time_t kIdleLimitSeconds = 5;
 constexpr size_t kWorkers = 64;
+
+// A client that runs many calls (every page of a list, every poll of a wait)
+// keeps one connection for all of them.
+constexpr size_t kRequestsPerConnection = 1000;
+
+constexpr std::string_view kStatsPath = "/_sandbox/stats";
 
 // SO_REUSEADDR only: the library's default SO_REUSEPORT would let a second
 // sandbox share a port that a running one holds.
@@ -62,6 +69,27 @@ std::string Printable(std::string_view text) {
   return out.empty() ? "-" : out;
 }
 
+bool IsStats(const HttpRequest& request) {
+  std::string_view target = request.target;
+  return request.method == "GET" && target.substr(0, target.find('?')) == kStatsPath;
+}
+
+// The library hands each accepted connection to its task queue once, so
+// counting what is queued counts the connections.
+class CountingQueue : public httplib::TaskQueue {
+ public:
+  CountingQueue(size_t workers, std::atomic<uint64_t>& count) : pool_(workers), count_(count) {}
+  void enqueue(std::function<void()> fn) override {
+    ++count_;
+    pool_.enqueue(std::move(fn));
+  }
+  void shutdown() override { pool_.shutdown(); }
+
+ private:
+  httplib::ThreadPool pool_;
+  std::atomic<uint64_t>& count_;
+};
+
 std::string NowText() {
   std::time_t now = std::time(nullptr);
   std::tm tm{};
@@ -90,9 +118,10 @@ struct Server::Impl {
 
   void Handle(const httplib::Request& req, const std::string& method, httplib::Response& res) {
     HttpRequest request = FromHttplib(req, method);
-    Reply reply = gateway->Handle(request);
+    Reply reply = IsStats(request) ? StatsReply() : gateway->Handle(request);
     if (reply.delay.count() > 0) Wait(reply.delay);
     Log(request, reply);
+    ++requests;
     if (reply.drop) {
       // Closing the socket under the TLS session makes the library's write of
       // the answer fail, so the client sees the connection end unanswered.
@@ -102,6 +131,16 @@ struct Server::Impl {
     res.status = reply.status;
     for (auto& [name, value] : reply.headers) res.set_header(name, value);
     res.body = std::move(reply.body);
+  }
+
+  // Unsigned and on any host, so a test can read it without a key; the
+  // request asking is not counted yet, its connection is.
+  Reply StatsReply() const {
+    Reply reply;
+    reply.body = msg::StatsBody(connections.load(), requests.load());
+    reply.SetHeader("Content-Type", "application/json");
+    reply.reason = std::string(msg::kStatsReason);
+    return reply;
   }
 
   void Wait(std::chrono::milliseconds delay) {
@@ -123,6 +162,8 @@ struct Server::Impl {
   std::shared_ptr<const Gateway> gateway;
   std::ostream& log;
   std::mutex log_mu;
+  std::atomic<uint64_t> connections = 0;  // accepted since start
+  std::atomic<uint64_t> requests = 0;     // answered since start
 
   std::mutex mu;  // guards the three flags below
   std::condition_variable stop_cv;
@@ -148,7 +189,8 @@ Result<std::unique_ptr<Server>> Server::New(const CertFiles& certs,
   p->https.set_read_timeout(kReadLimitSeconds, 0);
   p->https.set_write_timeout(kReadLimitSeconds, 0);
   p->https.set_keep_alive_timeout(kIdleLimitSeconds);
-  p->https.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
+  p->https.set_keep_alive_max_count(kRequestsPerConnection);
+  p->https.new_task_queue = [p] { return new CountingQueue(kWorkers, p->connections); };
   p->https.set_pre_routing_handler(
       [p](const httplib::Request& req, httplib::Response& res) { return p->PreRoute(req, res); });
   p->https.Post(".*", [p](const httplib::Request& req, httplib::Response& res) {

@@ -117,6 +117,43 @@ TEST_F(ServerLimitsTest, IdleConnectionsDoNotStallARequest) {
   EXPECT_LT(took, std::chrono::seconds(3));
 }
 
+TEST_F(ServerLimitsTest, OneConnectionCarriesManyRequestsAndTheStatsCountThem) {
+  testing::HttpsSession session(port_, certs_.ca_cert.string());
+  constexpr int kRequests = 150;
+  for (int i = 0; i < kRequests; ++i) {
+    testing::Signed s = signer_;
+    s.date = testing::DateText(std::chrono::system_clock::now());
+    auto answer = session.Send(
+        testing::SignedRequest(s, "demo-global.localhost", "GET", "/v4/demo/items", {{"regionID", "r1"}}, ""));
+    ASSERT_EQ(answer.status, 200) << "request " << i;
+  }
+  // Unsigned; the asking request is not counted yet, its connection is.
+  auto stats = session.Send({"GET", "/_sandbox/stats?x=1", {{"Host", "demo-global.localhost"}}, ""});
+  EXPECT_EQ(stats.status, 200);
+  EXPECT_EQ(stats.body, R"({"connections":1,"requests":150})");
+  auto next = testing::SendHttps(port_, certs_.ca_cert.string(),
+                                 {"GET", "/_sandbox/stats", {{"Host", "demo-global.localhost"}}, ""});
+  EXPECT_EQ(next.body, R"({"connections":2,"requests":151})");
+  EXPECT_NE(log_.str().find(" /_sandbox/stats 200 sandbox stats\n"), std::string::npos) << log_.str();
+  // Another method or path is the gateway's.
+  auto posted = session.Send({"POST", "/_sandbox/stats", {{"Host", "demo-global.localhost"}}, ""});
+  EXPECT_EQ(posted.status, 401);
+}
+
+// 200,000 levels once overflowed a worker's stack in conversion and took the
+// whole sandbox down.
+TEST_F(ServerLimitsTest, ADeepBodyIsRefusedAndTheServerServesOn) {
+  testing::Signed s = signer_;
+  s.date = testing::DateText(std::chrono::system_clock::now());
+  std::string body = R"({"regionID":"r","name":)" + std::string(200000, '[') + std::string(200000, ']') + "}";
+  auto deep = testing::SendHttps(
+      port_, certs_.ca_cert.string(),
+      testing::SignedRequest(s, "demo-global.localhost", "POST", "/v4/demo/item/create", {}, body));
+  EXPECT_EQ(deep.status, 400);
+  EXPECT_NE(deep.body.find("nests deeper than 512"), std::string::npos) << deep.body.substr(0, 300);
+  EXPECT_EQ(ListItems().status, 200);
+}
+
 TEST_F(ServerLimitsTest, SilentAndHalfHandshakenConnectionsAreClosed) {
   RawConnection silent(port_);
   RawConnection half(port_);

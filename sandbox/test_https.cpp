@@ -22,14 +22,25 @@ size_t OnHeader(char* data, size_t size, size_t n, void* out) {
 
 }  // namespace
 
-HttpsAnswer SendHttps(int port, const std::string& ca_file, const HttpRequest& request) {
+HttpsSession::HttpsSession(int port, std::string ca_file) : port_(port), ca_file_(std::move(ca_file)) {
   static const CURLcode init = curl_global_init(CURL_GLOBAL_DEFAULT);
   (void)init;
-  std::string host(request.Header("Host"));
-  std::string url = "https://" + host + ":" + std::to_string(port) + request.target;
-  std::string resolve_entry = host + ":" + std::to_string(port) + ":127.0.0.1";
+  curl_ = curl_easy_init();
+}
 
-  CURL* curl = curl_easy_init();
+HttpsSession::~HttpsSession() { curl_easy_cleanup(curl_); }
+
+HttpsAnswer SendHttps(int port, const std::string& ca_file, const HttpRequest& request) {
+  return HttpsSession(port, ca_file).Send(request);
+}
+
+HttpsAnswer HttpsSession::Send(const HttpRequest& request) {
+  std::string host(request.Header("Host"));
+  std::string url = "https://" + host + ":" + std::to_string(port_) + request.target;
+  std::string resolve_entry = host + ":" + std::to_string(port_) + ":127.0.0.1";
+
+  CURL* curl = curl_;
+  curl_easy_reset(curl);
   curl_slist* resolve = curl_slist_append(nullptr, resolve_entry.c_str());
   curl_slist* headers = nullptr;
   for (const auto& [name, value] : request.headers) {
@@ -42,7 +53,7 @@ HttpsAnswer SendHttps(int port, const std::string& ca_file, const HttpRequest& r
   HttpsAnswer answer;
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
   curl_easy_setopt(curl, CURLOPT_RESOLVE, resolve);
-  curl_easy_setopt(curl, CURLOPT_CAINFO, ca_file.c_str());
+  curl_easy_setopt(curl, CURLOPT_CAINFO, ca_file_.c_str());
   curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str());
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
   if (!request.body.empty()) {
@@ -59,7 +70,6 @@ HttpsAnswer SendHttps(int port, const std::string& ca_file, const HttpRequest& r
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &answer.status);
   curl_slist_free_all(headers);
   curl_slist_free_all(resolve);
-  curl_easy_cleanup(curl);
   return answer;
 }
 

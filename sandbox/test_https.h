@@ -19,8 +19,25 @@ struct HttpsAnswer {
   std::string body;
 };
 
-// Sends request to https://<its Host header>:port, that host resolving to
-// 127.0.0.1; the other headers go out as they are.
+// Requests to https://<their Host header>:port, that host resolving to
+// 127.0.0.1, over one kept-alive connection while the server allows it; the
+// other headers go out as they are.
+class HttpsSession {
+ public:
+  HttpsSession(int port, std::string ca_file);
+  ~HttpsSession();
+  HttpsSession(const HttpsSession&) = delete;
+  HttpsSession& operator=(const HttpsSession&) = delete;
+
+  HttpsAnswer Send(const HttpRequest& request);
+
+ private:
+  int port_;
+  std::string ca_file_;
+  CURL* curl_;
+};
+
+// One request on a connection of its own.
 HttpsAnswer SendHttps(int port, const std::string& ca_file, const HttpRequest& request);
 
 }  // namespace qelvo::sandbox::testing

@@ -245,6 +245,42 @@ std::unique_ptr<Sandbox> Sandbox::Start(const std::string& program,
   return sandbox;
 }
 
+namespace {
+
+// The number after "name": in a flat JSON object, or -1.
+long long MemberNumber(const std::string& json, const std::string& name) {
+  size_t at = json.find("\"" + name + "\":");
+  if (at == std::string::npos) return -1;
+  return std::strtoll(json.c_str() + at + name.size() + 3, nullptr, 10);
+}
+
+std::string FindOnPath(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
+  for (size_t start = 0; start <= dirs.size();) {
+    size_t end = dirs.find(':', start);
+    if (end == std::string::npos) end = dirs.size();
+    std::string candidate = dirs.substr(start, end - start) + "/" + name;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    start = end + 1;
+  }
+  return name;
+}
+
+}  // namespace
+
+std::optional<Sandbox::Counts> Sandbox::Stats() const {
+  auto ca = exports_.find("QELVO_CA_BUNDLE");
+  if (ca == exports_.end()) return std::nullopt;
+  std::string url = "https://localhost:" + std::to_string(port_) + "/_sandbox/stats";
+  Env env;
+  if (const char* path = std::getenv("PATH")) env["PATH"] = path;
+  ProcessResult r = RunProcess(FindOnPath("curl"), {"-sS", "--noproxy", "*", "--cacert", ca->second, url}, env);
+  Counts counts{MemberNumber(r.out, "connections"), MemberNumber(r.out, "requests")};
+  if (r.exit_code != 0 || counts.connections < 0 || counts.requests < 0) return std::nullopt;
+  return counts;
+}
+
 Sandbox::~Sandbox() {
   if (pid_ <= 0) return;
   kill(pid_, SIGTERM);

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -69,9 +70,18 @@ class Sandbox {
   Sandbox& operator=(const Sandbox&) = delete;
 
   int port() const { return port_; }
+  pid_t pid() const { return pid_; }
   // The variables of its "export NAME=VALUE" lines.
   const Env& exports() const { return exports_; }
   std::string RequestLog() const { return ReadFile(log_path_); }
+
+  // GET /_sandbox/stats, asked with curl on a connection of its own (which
+  // the connections count includes); nullopt when it cannot be read.
+  struct Counts {
+    long long connections = 0;  // TCP connections accepted since start
+    long long requests = 0;     // requests answered before this one
+  };
+  std::optional<Counts> Stats() const;
 
  private:
   Sandbox() = default;

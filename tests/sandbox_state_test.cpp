@@ -234,6 +234,25 @@ TEST(SandboxStateTest, ConcurrentCreatesAllLand) {
   EXPECT_EQ(got.size(), static_cast<size_t>(kClients));
 }
 
+TEST(SandboxStateTest, ACreateRepeatedWithOneClientTokenLeavesOneItem) {
+  auto sandbox = StartSandbox({"--settle", "0"});
+  ASSERT_NE(sandbox, nullptr);
+  Client client(*sandbox);
+  std::string id = client.CreateVpc("once");
+  EXPECT_EQ(client.CreateVpc("once"), id);
+  EXPECT_EQ(Ids(client.ListVpcs()), std::vector<std::string>{id});
+
+  ProcessResult other = client.Run({"qnet", "CreateVpc", "--clientToken", "t-once", "--regionID", "r1", "--name",
+                                    "other", "--cidr", "10.0.0.0/24", "--vpcID", "vpc-ignored", "--subnetID", "s1",
+                                    "--ipAddress", "10.0.0.9", "--bandwidth", "5", "--priority", "1", "--ports",
+                                    "[80]"});
+  EXPECT_EQ(other.exit_code, 1);
+  EXPECT_EQ(other.out, "");
+  EXPECT_NE(other.err.find("status(400)"), std::string::npos) << other.err;
+  EXPECT_NE(other.err.find("\"code\":\"IdempotentParameterMismatch\""), std::string::npos) << other.err;
+  EXPECT_EQ(Ids(client.ListVpcs()), std::vector<std::string>{id});
+}
+
 TEST(SandboxStateTest, StatelessAnswersTheExample) {
   auto sandbox = StartSandbox({"--stateless"});
   ASSERT_NE(sandbox, nullptr);
