@@ -1,10 +1,13 @@
 // Build step: derives the command table from the embedded catalogue and
 // writes it to the file named by the only argument. Catalogue parameters
-// named like a workflow flag are reported as warnings.
+// named like a workflow flag are reported as warnings; the number of
+// parameters whose descriptions list their values (completed from that
+// list) is reported.
 #include <cstdio>
 #include <fstream>
 
 #include "cmd/command_table_build.h"
+#include "cmd/enum_values.h"
 #include "cmd/flag_clashes.h"
 #include "pkg/catalogue/fs.h"
 
@@ -17,6 +20,16 @@ int main(int argc, char** argv) {
   for (const auto& clash : qelvo::cmd::workflowFlagClashes(table)) {
     std::fprintf(stderr, "%s: warning: %s\n", argv[0], clash.c_str());
   }
+  size_t params = 0, listed = 0;
+  for (const auto& product : table.Products) {
+    for (const auto& action : product.Actions()) {
+      for (const auto& param : action.Params) {
+        ++params;
+        if (!qelvo::cmd::enumValues(param.Desc).empty()) ++listed;
+      }
+    }
+  }
+  std::printf("%s: %zu of %zu parameters list their values\n", argv[0], listed, params);
   std::string bytes = qelvo::cmd::SerializeCommandTable(table);
   std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

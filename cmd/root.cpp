@@ -6,11 +6,13 @@
 #include "cmd/completion.h"
 #include "cmd/configure_command.h"
 #include "cmd/console.h"
-#include "pkg/base/exit_status.h"
+#include "cmd/find.h"
 #include "cmd/messages.h"
 #include "cmd/prerun.h"
 #include "cmd/telemetry_init.h"
+#include "cmd/value_completion.h"
 #include "cmd/version.h"
+#include "pkg/base/exit_status.h"
 #include "pkg/base/strings.h"
 #include "pkg/base/terminal.h"
 
@@ -111,6 +113,8 @@ int ExecuteOn(cli::Command& root, const Catalogue& catalogue, std::vector<std::s
     }
     err << Fill(msg::kRegistryWarning, {st.error().message()});
   }
+  root.AddCommand(newFindCommand(*catalogue.table));
+  installValueCompletion(root, *catalogue.table);
   Status st = root.Execute(std::move(args));
   if (st.ok()) return 0;
   // The message may carry a server's answer; a terminal must not obey it.

@@ -193,15 +193,12 @@ TEST_F(ShellTest, PlainActionsAndBlankExamplesKeepTheFrameworkHelp) {
   EXPECT_NE(plain.out.find("--zone string"), std::string::npos);
 }
 
-TEST_F(ShellTest, CompletionScriptsSpellOutTheCatalogue) {
-  Outcome bash = Run({"completion", "bash"});
-  EXPECT_EQ(bash.code, 0);
-  EXPECT_NE(bash.out.find("CreateItem"), std::string::npos);
-  EXPECT_NE(bash.out.find("--tags"), std::string::npos) << "flags of every action";
-  for (const char* shell : {"zsh", "fish", "powershell"}) {
+TEST_F(ShellTest, CompletionScriptsAskTheProgram) {
+  for (const char* shell : {"bash", "zsh", "fish", "powershell"}) {
     Outcome o = Run({"completion", shell});
     EXPECT_EQ(o.code, 0) << shell;
     EXPECT_NE(o.out.find("__complete"), std::string::npos) << shell;
+    EXPECT_EQ(o.out.find("CreateItem"), std::string::npos) << shell << ": the program names the commands";
   }
   Outcome request = Run({"__complete", "demo", "CreateItem", "--ta"});
   EXPECT_NE(request.out.find("--tags"), std::string::npos) << request.out;

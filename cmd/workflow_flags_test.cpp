@@ -199,9 +199,10 @@ TEST_F(WorkflowShellTest, HelpAndCompletionOfferTheFlags) {
   for (const char* flag : {"--wait-fail\t", "--wait-interval\t", "--wait-timeout\t", "--wait-until\t"}) {
     EXPECT_NE(complete.out.find(flag), std::string::npos) << flag << complete.out;
   }
-  Outcome bash = Run({"completion", "bash"});
-  for (const char* flag : {"'--all-pages'", "'--max-items'", "'--dry-run'", "'--wait-until'"}) {
-    EXPECT_NE(bash.out.find(flag), std::string::npos) << flag;
+  // Every shell's script asks for the flags as above.
+  Outcome flags = Run({"__complete", "demo", "DescribeItems", "--"});
+  for (const char* flag : {"--all-pages\t", "--max-items\t", "--dry-run\t", "--wait-until\t"}) {
+    EXPECT_NE(flags.out.find(flag), std::string::npos) << flag << flags.out;
   }
 }
 

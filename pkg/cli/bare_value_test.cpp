@@ -8,7 +8,6 @@
 
 #include "pkg/cli/command.h"
 #include "pkg/cli/complete.h"
-#include "pkg/cli/scripts.h"
 
 namespace qelvo::cli {
 namespace {
@@ -85,16 +84,6 @@ TEST_F(BareValueTest, CompletionDoesNotTakeTheNextWordAsTheValue) {
   EXPECT_EQ(after.items[0].value, "--name");
   Completions valued = Complete(root_, {"run", "--name", "--n"});
   EXPECT_TRUE(valued.items.empty()) << "a value-taking flag swallows the next word";
-
-  std::ostringstream bash;
-  GenBashCompletion(root_, bash);
-  EXPECT_NE(bash.str().find("'--name'"), std::string::npos);
-  std::string script = bash.str();
-  size_t vals = script.find("lvals=(");
-  ASSERT_NE(vals, std::string::npos) << script;
-  std::string line = script.substr(vals, script.find('\n', vals) - vals);
-  EXPECT_EQ(line.find("--mode"), std::string::npos) << line;
-  EXPECT_NE(line.find("--name"), std::string::npos) << line;
 }
 
 TEST_F(BareValueTest, HelpShowsTheValueInBrackets) {

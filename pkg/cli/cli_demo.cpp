@@ -2,7 +2,7 @@
 // run real shells against it.
 //
 //   cli_demo [--global/-g text] [--verbose/-v]
-//     sub (alias s) [--flag/-f text] [--force] [--count n]
+//     sub (alias s) [--flag/-f text] [--force] [--count n] [--color red|green]
 //       nested
 //       other      (its flags are added lazily: --lazy-opt)
 //     completion [bash|zsh|fish|powershell]
@@ -51,6 +51,7 @@ std::unique_ptr<Command> NewSub() {
   sub->Flags().String("flag", 'f', "", "a flag value");
   sub->Flags().Bool("force", 0, false, "force it");
   sub->Flags().Int("count", 0, 0, "how many");
+  sub->Flags().String("color", 0, "", "a colour");
 
   auto nested = std::make_unique<Command>("nested");
   nested->SetShort("Nested command");
@@ -65,6 +66,19 @@ std::unique_ptr<Command> NewSub() {
   return sub;
 }
 
+// --color offers its values, --count nothing, other flags file names.
+qelvo::cli::Completions FlagValues(Command&, const qelvo::cli::Flag& flag, std::string_view partial,
+                                   const qelvo::cli::GivenFlags&) {
+  qelvo::cli::Completions out;
+  if (flag.Name() == "color") {
+    for (auto [value, description] : {std::pair{"green", "calm"}, {"red", "warm"}}) {
+      if (std::string_view(value).starts_with(partial)) out.items.push_back({value, description});
+    }
+  }
+  if (flag.Name() == "color" || flag.Name() == "count") out.directive = qelvo::cli::kCompNoFileComp;
+  return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -73,6 +87,7 @@ int main(int argc, char** argv) {
   root.SetTraverseChildren(true);
   root.PersistentFlags().String("global", 'g', "", "a global setting");
   root.PersistentFlags().Bool("verbose", 'v', false, "print more");
+  root.SetFlagValueCompleter(FlagValues);
   root.AddCommand(NewSub());
   root.AddCommand(NewCompletion());
   auto secret = std::make_unique<Command>("secret");

@@ -99,6 +99,13 @@ const std::vector<std::unique_ptr<Command>>& Command::Commands() {
   return children_;
 }
 
+const FlagValueCompleterFn* Command::FlagValueCompleter() const {
+  for (const Command* c = this; c != nullptr; c = c->parent_) {
+    if (c->flag_value_completer_) return &c->flag_value_completer_;
+  }
+  return nullptr;
+}
+
 std::vector<Command*> Command::CommandsStartingWith(std::string_view prefix) {
   std::vector<Command*> matches;
   if (!lazy_children_ || !prefix_maker_) {

@@ -79,6 +79,13 @@ using SubCommandPrefixMaker = std::function<std::vector<std::unique_ptr<Command>
 using CompletionFn =
     std::function<Completions(Command& cmd, const Args& args, std::string_view to_complete)>;
 
+// The flags given before the word being completed, with their values (the
+// text after "=" or the next word); flags that stand alone have none.
+using GivenFlags = std::vector<std::pair<std::string, std::string>>;
+// Candidates for the value of flag on cmd, partial being what is typed of it.
+using FlagValueCompleterFn = std::function<Completions(Command& cmd, const Flag& flag,
+                                                        std::string_view partial, const GivenFlags& given)>;
+
 struct ExecuteResult {
   Command* command;  // the chosen command, or the deepest one reached
   Status status;
@@ -175,6 +182,12 @@ class Command {
   void SetFlagValueCompletion(std::string name, CompletionFn fn);
   // The nearest such function for name, from this command up; null if none.
   const CompletionFn* FlagValueCompletion(std::string_view name) const;
+  // Completes the values of every flag without a function of its own,
+  // for this command and those below it (the nearest one up the tree
+  // answers). Without either, a value completes nothing and the shell
+  // offers file names.
+  void SetFlagValueCompleter(FlagValueCompleterFn fn) { flag_value_completer_ = std::move(fn); }
+  const FlagValueCompleterFn* FlagValueCompleter() const;
   // Files a finaliser on the root: after the chosen command's run step
   // (argument check, pre-run, run function) has begun, the root's
   // finalisers run once, in filing order, whether the command failed or not.
@@ -272,6 +285,7 @@ class Command {
   mutable std::vector<std::string> found_;  // names the finder made
   CompletionFn completion_;
   std::vector<std::pair<std::string, CompletionFn>> flag_value_completions_;
+  FlagValueCompleterFn flag_value_completer_;
   std::vector<FinalizeFn> finalizers_;
 
   std::unique_ptr<FlagSet> flags_;

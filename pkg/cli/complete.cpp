@@ -9,22 +9,26 @@
 namespace qelvo::cli {
 namespace {
 
-// Notes the flags a flag word names; true when its value is the next word.
-bool ScanFlagWord(Command& cmd, const std::string& word, std::vector<std::string>* given) {
+// Notes the flags a flag word names; returns the flag whose value is the
+// next word, if any.
+Flag* ScanFlagWord(Command& cmd, const std::string& word, GivenFlags* given) {
   if (word[1] == '-') {
     size_t eq = word.find('=');
     Flag* f = cmd.LookupFlag(std::string_view(word).substr(2, eq == std::string::npos ? eq : eq - 2));
-    if (f == nullptr) return false;
-    given->push_back(f->Name());
-    return eq == std::string::npos && !f->StandsAlone();
+    if (f == nullptr) return nullptr;
+    given->emplace_back(f->Name(), eq == std::string::npos ? "" : word.substr(eq + 1));
+    return eq == std::string::npos && !f->StandsAlone() ? f : nullptr;
   }
   for (size_t i = 1; i < word.size() && word[i] != '='; ++i) {
     Flag* f = cmd.LookupShorthand(word[i]);
-    if (f == nullptr) return false;
-    given->push_back(f->Name());
-    if (!f->StandsAlone()) return i + 1 == word.size();
+    if (f == nullptr) return nullptr;
+    given->emplace_back(f->Name(), "");
+    if (f->StandsAlone()) continue;
+    if (i + 1 == word.size()) return f;
+    given->back().second = word.substr(word[i + 1] == '=' ? i + 2 : i + 1);
+    return nullptr;
   }
-  return false;
+  return nullptr;
 }
 
 // Where the typed words lead: the command, its positional words, the flags
@@ -32,16 +36,17 @@ bool ScanFlagWord(Command& cmd, const std::string& word, std::vector<std::string
 struct Position {
   Command* cmd;
   Args positional;
-  std::vector<std::string> given;
-  bool flag_value = false;
+  GivenFlags given;
+  Flag* flag_value = nullptr;  // the flag whose value the next word is
   bool after_dashes = false;
 };
 
 Position Locate(Command& root, const Args& typed) {
   Position at{&root, {}, {}};
   for (const std::string& word : typed) {
-    if (at.flag_value) {
-      at.flag_value = false;
+    if (at.flag_value != nullptr) {
+      at.given.back().second = word;
+      at.flag_value = nullptr;
     } else if (at.after_dashes) {
       at.positional.push_back(word);
     } else if (word == "--") {
@@ -60,7 +65,8 @@ Position Locate(Command& root, const Args& typed) {
 void AddFlagNames(const Position& at, std::string_view partial, Completions* out) {
   for (const auto& list : {at.cmd->LocalFlags(), at.cmd->InheritedFlags()}) {
     for (const Flag* f : list) {
-      bool given = std::find(at.given.begin(), at.given.end(), f->Name()) != at.given.end();
+      bool given = std::any_of(at.given.begin(), at.given.end(),
+                               [f](const auto& g) { return g.first == f->Name(); });
       if (f->Hidden() || given) continue;
       const std::string& usage = f->Usage();
       std::string long_name = "--" + f->Name();
@@ -89,6 +95,26 @@ void AddValidArgs(Command& cmd, std::string_view partial, Completions* out) {
   }
 }
 
+// The flag's own function first, else the completer of every flag.
+Completions FlagValue(const Position& at, const Flag& flag, std::string_view partial) {
+  if (const CompletionFn* own = at.cmd->FlagValueCompletion(flag.Name())) {
+    return (*own)(*at.cmd, at.positional, partial);
+  }
+  const FlagValueCompleterFn* fn = at.cmd->FlagValueCompleter();
+  return fn != nullptr ? (*fn)(*at.cmd, flag, partial, at.given) : Completions();
+}
+
+// "--name=partial": the value's candidates, each as a whole word.
+Completions InlineFlagValue(const Position& at, std::string_view word) {
+  size_t eq = word.find('=');
+  if (!word.starts_with("--")) return Completions();
+  Flag* f = at.cmd->LookupFlag(word.substr(2, eq - 2));
+  if (f == nullptr) return Completions();
+  Completions out = FlagValue(at, *f, word.substr(eq + 1));
+  for (Completion& c : out.items) c.value = std::string(word.substr(0, eq + 1)) + c.value;
+  return out;
+}
+
 }  // namespace
 
 Completions Complete(Command& root, const std::vector<std::string>& words) {
@@ -101,15 +127,14 @@ Completions Complete(Command& root, const std::vector<std::string>& words) {
   root.InitDefaultHelpCmd();
   Position at = Locate(root, typed);
   Completions out;
-  if (at.flag_value) {
-    // The flag that takes the value is the last one noted.
-    const CompletionFn* values = at.cmd->FlagValueCompletion(at.given.back());
-    return values != nullptr ? (*values)(*at.cmd, at.positional, partial) : out;
+  if (at.flag_value != nullptr) {
+    at.given.pop_back();  // the flag being completed has no value yet
+    return FlagValue(at, *at.flag_value, partial);
   }
   Command& cmd = *at.cmd;
   cmd.InitDefaultHelpFlag();
   if (!at.after_dashes && partial.starts_with("-")) {
-    if (partial.find('=') != std::string::npos) return out;
+    if (partial.find('=') != std::string::npos) return InlineFlagValue(at, partial);
     AddFlagNames(at, partial, &out);
     out.directive = kCompNoFileComp;
     return out;

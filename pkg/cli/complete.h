@@ -23,8 +23,12 @@
 // What is offered, from the command reached by the words (sub-command names
 // and aliases lead down the tree while no positional word was met; flags and
 // their values are skipped; after "--" every word is positional):
-//   - for the value of a flag that expects one: the candidates of its
-//     value completion function when it has one, else nothing, directive 0;
+//   - for the value of a flag that expects one (the next word), or of any
+//     flag after "--name=": the candidates of its own value completion
+//     function (Command::SetFlagValueCompletion, nearest up the tree), else
+//     of the nearest flag-value completer (Command::SetFlagValueCompleter),
+//     else nothing, directive 0; after "--name=" each candidate is the
+//     whole word;
 //   - for a partial word beginning with "-": the visible flags of the
 //     command not given yet (own first, then inherited, each group by name),
 //     in "--name" and "-s" form, described by their usage; directive 4;

@@ -125,6 +125,50 @@ TEST_F(CompleteTest, HiddenCommandsAreWalkedButNotOffered) {
   EXPECT_EQ(Ask({"hidden", "--l"}), "--log\tlogging\n:4\n");
 }
 
+TEST_F(CompleteTest, FlagValuesComeFromTheNearestCompleterUpTheTree) {
+  std::string seen;
+  root_.SetFlagValueCompleter([&seen](Command& cmd, const Flag& flag, std::string_view partial,
+                                       const GivenFlags& given) {
+    seen = std::string(cmd.Name()) + " " + flag.Name() + " [" + std::string(partial) + "]";
+    for (const auto& [name, value] : given) seen += " " + name + "=" + value;
+    Completions c;
+    c.items.push_back({"v-" + std::string(partial), "d"});
+    c.directive = kCompNoFileComp;
+    return c;
+  });
+  struct Case {
+    Args words;
+    const char* answer;
+    const char* seen;
+  } cases[] = {
+      {{"prod", "act", "--name", "x"}, "v-x\td\n:4\n", "act name [x]"},
+      {{"prod", "act", "--on", "-s", "3", "-c", "a.yaml", "--name", ""}, "v-\td\n:4\n",
+       "act name [] on= size=3 config=a.yaml"},
+      {{"prod", "act", "-s4", "--name=ab"}, "--name=v-ab\td\n:4\n", "act name [ab] size=4"},
+      {{"-c", ""}, "v-\td\n:4\n", "app config []"},
+      {{"prod", "act", "--on", "x"}, ":0\n", ""},  // a switch takes no next word
+      {{"prod", "act", "--nope=x"}, ":0\n", ""},
+  };
+  for (const auto& c : cases) {
+    seen.clear();
+    EXPECT_EQ(Ask(c.words), c.answer) << c.words.back();
+    EXPECT_EQ(seen, c.seen) << c.words.back();
+  }
+  Args rest;
+  Command& act = *root_.Find({"prod", "act"}, &rest);
+  act.SetFlagValueCompleter([](Command&, const Flag&, std::string_view, const GivenFlags&) {
+    return Completions{{{"own", ""}}, kCompNoSpace};
+  });
+  EXPECT_EQ(Ask({"prod", "act", "--name", ""}), "own\n:2\n");
+  EXPECT_EQ(Ask({"prod", "lazy", "--late", ""}), "v-\td\n:4\n");
+  // A flag's own function comes before any completer.
+  root_.SetFlagValueCompletion("name", [](Command&, const Args& args, std::string_view partial) {
+    return Completions{{{"by-name-" + std::to_string(args.size()) + std::string(partial), ""}}, kCompNoFileComp};
+  });
+  EXPECT_EQ(Ask({"prod", "act", "--name", "p"}), "by-name-0p\n:4\n");
+  EXPECT_EQ(Ask({"prod", "act", "--name=q"}), "--name=by-name-0q\n:4\n");
+}
+
 TEST(WriteCompletionsTest, OneLinePerCandidateThenTheDirective) {
   Completions c;
   c.items = {{"a", "first"}, {"b", ""}};

@@ -107,7 +107,7 @@ TEST_F(ShellCompletionTest, BashCompletesCommandsFlagsAndValues) {
       {"cli_demo -g sub sub ''", "nested other "},
       {"cli_demo --verbose sub o", "other "},
       {"cli_demo sub --f", "--flag --force "},
-      {"cli_demo sub -", "--count --flag --force --global --help --verbose -f -g -h -v "},
+      {"cli_demo sub -", "--color --count --flag --force --global --help --verbose -f -g -h -v "},
       {"cli_demo sub other --l", "--lazy-opt "},
       {"cli_demo completion ''", "bash fish powershell zsh "},
       {"cli_demo completion bash ''", " "},
@@ -116,6 +116,11 @@ TEST_F(ShellCompletionTest, BashCompletesCommandsFlagsAndValues) {
       {"cli_demo sub --flag = af", "afile.txt "},
       {"cli_demo help s", "sub "},
       {"cli_demo help sub ''", "nested other "},
+      {"cli_demo sub --color ''", "green red "},
+      {"cli_demo sub --color g", "green "},
+      {"cli_demo sub --color = r", "red "},
+      {"cli_demo sub --count ''", " "},
+      {"cli_demo sub --count = ''", " "},
   };
   std::string driver = kBashDriver;
   for (const auto& c : cases) driver += std::string("complete_words ") + c.words + "\n";
@@ -132,12 +137,13 @@ TEST_F(ShellCompletionTest, BashCompletesCommandsFlagsAndValues) {
   EXPECT_FALSE(std::getline(lines, extra)) << run.output;
 }
 
-TEST_F(ShellCompletionTest, BashScriptSpellsOutTheWholeTree) {
+TEST_F(ShellCompletionTest, BashScriptAsksTheProgram) {
   std::string script = ReadScript("bash");
-  for (const char* part : {"# cli_demo sub other\n", "'--lazy-opt'", "'sub'|'s')",
-                           "'secret')", "__cli_demo_pvals+=('--global' '-g')",
-                           "complete -F __cli_demo_complete 'cli_demo'"}) {
+  for (const char* part : {"__complete", "complete -F __cli_demo_complete 'cli_demo'"}) {
     EXPECT_NE(script.find(part), std::string::npos) << part;
+  }
+  for (const char* name : {"nested", "lazy-opt", "secret"}) {
+    EXPECT_EQ(script.find(name), std::string::npos) << name << " is the program's to name";
   }
 }
 
@@ -176,6 +182,8 @@ TEST_F(ShellCompletionTest, ZshOffersTheProgramsCandidatesWithDescriptions) {
   driver += "complete_words cli_demo -g 'a b' sub ''\n";
   driver += "complete_words cli_demo sub --flag ''\n";
   driver += "complete_words cli_demo completion z\n";
+  driver += "complete_words cli_demo sub --color ''\n";
+  driver += "complete_words cli_demo sub --count ''\n";
   WriteFile(dir_ + "/drive.zsh", driver);
   Outcome run = Run("zsh -f ./drive.zsh");
   ASSERT_EQ(run.status, 0) << run.output;
@@ -184,7 +192,9 @@ TEST_F(ShellCompletionTest, ZshOffersTheProgramsCandidatesWithDescriptions) {
             "--flag:a flag value\n--force:force it\n--\n"
             "nested:Nested command\nother:Other command\n--\n"
             "(files)\n--\n"
-            "zsh\n--\n");
+            "zsh\n--\n"
+            "green:calm\nred:warm\n--\n"
+            "--\n");
 }
 
 // A live interactive zsh on a pseudo-terminal: type a line, press TAB and
@@ -228,6 +238,9 @@ TEST_F(ShellCompletionTest, FishOffersTheProgramsCandidatesWithDescriptions) {
       {"cli_demo sub --flag af", "afile.txt\n"},
       {"cli_demo completion p", "powershell\n"},
       {"cli_demo completion bash ", ""},
+      {"cli_demo sub --color ", "green\tcalm\nred\twarm\n"},
+      {"cli_demo sub --color=r", "--color=red\twarm\n"},
+      {"cli_demo sub --count ", ""},
   };
   for (const auto& c : cases) {
     Outcome run = Run(std::string("fish --no-config -c 'source ./fish.script; complete -C \"") +

@@ -1,0 +1,280 @@
+#include "pkg/find/search.h"
+
+#include <algorithm>
+#include <tuple>
+
+namespace qelvo::find {
+namespace {
+
+bool IsLower(char c) { return c >= 'a' && c <= 'z'; }
+bool IsUpper(char c) { return c >= 'A' && c <= 'Z'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsAlnum(char c) { return IsLower(c) || IsUpper(c) || IsDigit(c); }
+char Lower(char c) { return IsUpper(c) ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// A word starts after a non-letter, at a capital after a small letter or
+// digit, and at the last capital of a run that a small letter follows
+// (VPCPeer: VPC, Peer).
+bool IsWordStart(std::string_view t, size_t i) {
+  if (i >= t.size() || !IsAlnum(t[i])) return false;
+  if (i == 0 || !IsAlnum(t[i - 1])) return true;
+  if (!IsUpper(t[i])) return false;
+  if (!IsUpper(t[i - 1])) return true;
+  return i + 1 < t.size() && IsLower(t[i + 1]);
+}
+
+bool IsWordEnd(std::string_view t, size_t j) {
+  return j >= t.size() || !IsAlnum(t[j]) || IsWordStart(t, j);
+}
+
+bool SameFolded(std::string_view t, size_t at, std::string_view word) {
+  if (t.size() - at < word.size()) return false;
+  for (size_t k = 0; k < word.size(); ++k) {
+    if (Lower(t[at + k]) != word[k]) return false;
+  }
+  return true;
+}
+
+// The end of a whole-word match of word at a word start, allowing a plural
+// ending; npos when there is none.
+size_t WordMatchEnd(std::string_view t, size_t at, std::string_view word) {
+  if (!IsWordStart(t, at) || !SameFolded(t, at, word)) return std::string_view::npos;
+  size_t j = at + word.size();
+  if (IsWordEnd(t, j)) return j;
+  for (std::string_view plural : {"s", "es"}) {
+    if (SameFolded(t, j, plural) && IsWordEnd(t, j + plural.size())) return j + plural.size();
+  }
+  return std::string_view::npos;
+}
+
+bool IsAscii(std::string_view word) {
+  return std::all_of(word.begin(), word.end(), [](char c) { return (c & 0x80) == 0; });
+}
+
+bool ContainsFolded(std::string_view t, std::string_view word) {
+  bool letters = std::any_of(word.begin(), word.end(), IsLower);
+  if (!letters) return t.find(word) != std::string_view::npos;
+  for (size_t i = 0; i + word.size() <= t.size(); ++i) {
+    if (SameFolded(t, i, word)) return true;
+  }
+  return false;
+}
+
+// "describe*s": a name that starts with the part before "*" and ends with
+// the part after it.
+bool MatchesPattern(std::string_view name, std::string_view pattern) {
+  size_t star = pattern.find('*');
+  std::string_view head = pattern.substr(0, star), tail = pattern.substr(star + 1);
+  return name.size() > head.size() + tail.size() && SameFolded(name, 0, head) &&
+         SameFolded(name, name.size() - tail.size(), tail);
+}
+
+bool Matches(std::string_view text, std::string_view word) {
+  if (word.find('*') != std::string_view::npos) return false;
+  return IsAscii(word) ? MatchesWords(text, word) : ContainsFolded(text, word);
+}
+
+// The singular a plural term most likely stands for ("networks", "policies").
+std::string Singular(std::string_view term) {
+  std::string s(term);
+  if (s.size() > 4 && s.ends_with("ies")) return s.substr(0, s.size() - 3) + "y";
+  if (s.size() > 3 && s.ends_with('s') && !s.ends_with("ss")) return s.substr(0, s.size() - 1);
+  return s;
+}
+
+std::string Folded(std::string_view term) {
+  std::string s(term);
+  for (char& c : s) c = Lower(c);
+  return s;
+}
+
+// The words a term stands for: itself and its singular (the direct ones),
+// then the words of their groups.
+struct TermWords {
+  std::vector<std::string> direct;
+  std::vector<std::string> all;
+};
+
+TermWords Alternatives(std::string_view term, const Synonyms& synonyms) {
+  TermWords words;
+  words.direct.push_back(Folded(term));
+  std::string singular = Singular(words.direct[0]);
+  if (singular != words.direct[0]) words.direct.push_back(singular);
+  for (const auto& d : words.direct) {
+    for (auto& w : synonyms.Expand(d)) {
+      if (std::find(words.all.begin(), words.all.end(), w) == words.all.end()) words.all.push_back(std::move(w));
+    }
+  }
+  return words;
+}
+
+// Word starts of the action name and whether a term covered each.
+struct NameWords {
+  explicit NameWords(std::string_view name) {
+    for (size_t i = 0; i < name.size(); ++i) {
+      if (IsWordStart(name, i)) starts.push_back(i);
+    }
+    covered.assign(starts.size(), false);
+  }
+  void Cover(size_t from, size_t to) {
+    for (size_t k = 0; k < starts.size(); ++k) {
+      if (starts[k] >= from && starts[k] < to) covered[k] = true;
+    }
+  }
+  int Uncovered() const { return static_cast<int>(std::count(covered.begin(), covered.end(), false)); }
+
+  std::vector<size_t> starts;
+  std::vector<bool> covered;
+};
+
+// Whether a word matches the name, noting the name words it covers.
+bool MatchName(std::string_view name, std::string_view word, NameWords* words) {
+  if (word.find('*') != std::string_view::npos) {
+    if (!MatchesPattern(name, word)) return false;
+    words->Cover(0, word.find('*'));
+    return true;
+  }
+  if (!IsAscii(word)) return false;
+  bool found = false;
+  for (size_t at : words->starts) {
+    size_t end = WordMatchEnd(name, at, word);
+    if (end == std::string_view::npos) continue;
+    words->Cover(at, end);
+    found = true;
+  }
+  return found;
+}
+
+enum Weight { kParam = 1, kDescription = 2, kSummary = 4, kName = 8 };
+
+void Note(std::vector<std::string>* matched, std::string place) {
+  if (std::find(matched->begin(), matched->end(), place) == matched->end()) {
+    matched->push_back(std::move(place));
+  }
+}
+
+// Where one term matched: a bit per field kind (Weight), and whether the
+// term itself, not a synonym, matched the action name.
+struct TermMatch {
+  int levels = 0;
+  bool direct_in_name = false;
+};
+
+TermMatch MatchTerm(const Entry& e, const TermWords& words, NameWords* name_words,
+                    std::vector<std::string>* matched) {
+  TermMatch m;
+  auto any = [&words](auto&& match) { return std::any_of(words.all.begin(), words.all.end(), match); };
+  bool in_name = false;
+  for (const auto& w : words.all) in_name = MatchName(e.action, w, name_words) || in_name;
+  if (in_name) {
+    m.levels |= kName;
+    Note(matched, "name");
+    m.direct_in_name = std::any_of(words.direct.begin(), words.direct.end(),
+                                   [&](const std::string& w) { return MatchName(e.action, w, name_words); });
+  }
+  if (any([&](const std::string& w) { return Matches(e.summary, w); })) {
+    m.levels |= kSummary;
+    Note(matched, "summary");
+  }
+  if (any([&](const std::string& w) {
+        return Matches(e.description, w) || Matches(e.product, w) || Matches(e.product_name, w);
+      })) {
+    m.levels |= kDescription;
+    Note(matched, "description");
+  }
+  for (const Param& p : e.params) {
+    if (any([&](const std::string& w) { return Matches(p.name, w) || Matches(p.description, w); })) {
+      m.levels |= kParam;
+      Note(matched, "param:" + std::string(p.name));
+    }
+  }
+  return m;
+}
+
+int Best(int levels) {
+  for (int w : {kName, kSummary, kDescription, kParam}) {
+    if (levels & w) return w;
+  }
+  return 0;
+}
+
+// Every text of the entry folded into one, for a quick look whether a term
+// can match at all before the field-by-field match: most entries match no
+// term, and one search of one text is what they cost then.
+void Fold(const Entry& e, std::string* blob) {
+  blob->clear();
+  auto add = [blob](std::string_view text) {
+    for (char c : text) blob->push_back(Lower(c));
+    blob->push_back('\n');
+  };
+  add(e.action);
+  add(e.summary);
+  add(e.description);
+  add(e.product);
+  add(e.product_name);
+  for (const Param& p : e.params) {
+    add(p.name);
+    add(p.description);
+  }
+}
+
+bool MayMatch(const Entry& e, std::string_view blob, const TermWords& words) {
+  return std::any_of(words.all.begin(), words.all.end(), [&](const std::string& w) {
+    if (w.find('*') != std::string::npos) return MatchesPattern(e.action, w);
+    return blob.find(w) != std::string_view::npos;
+  });
+}
+
+bool Better(const Hit& a, const Hit& b) {
+  auto key = [](const Hit& h) {
+    return std::make_tuple(-h.score, h.uncovered_words, -h.direct, -h.extra, h.entry->product, h.entry->action);
+  };
+  return key(a) < key(b);
+}
+
+}  // namespace
+
+bool MatchesWords(std::string_view text, std::string_view word) {
+  if (word.empty()) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (Lower(text[i]) != word[0]) continue;
+    if (WordMatchEnd(text, i, word) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
+std::vector<Hit> Search(const std::vector<Entry>& entries, const std::vector<std::string>& terms,
+                        const Synonyms& synonyms) {
+  std::vector<TermWords> alternatives;
+  for (const auto& term : terms) alternatives.push_back(Alternatives(term, synonyms));
+  std::vector<Hit> hits;
+  if (alternatives.empty()) return hits;
+  std::string blob;
+  for (const Entry& e : entries) {
+    Fold(e, &blob);
+    bool may = std::all_of(alternatives.begin(), alternatives.end(),
+                           [&](const TermWords& words) { return MayMatch(e, blob, words); });
+    if (!may) continue;
+    Hit hit;
+    hit.entry = &e;
+    NameWords name_words(e.action);
+    bool all = true;
+    for (const auto& words : alternatives) {
+      TermMatch m = MatchTerm(e, words, &name_words, &hit.matched);
+      if (m.levels == 0) {
+        all = false;
+        break;
+      }
+      hit.score += Best(m.levels);
+      hit.extra += m.levels - Best(m.levels);
+      hit.direct += m.direct_in_name ? 1 : 0;
+    }
+    if (!all) continue;
+    hit.uncovered_words = name_words.Uncovered();
+    hits.push_back(std::move(hit));
+  }
+  std::sort(hits.begin(), hits.end(), Better);
+  return hits;
+}
+
+}  // namespace qelvo::find

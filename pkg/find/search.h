@@ -1,0 +1,57 @@
+// Offline search of the catalogue: which actions a few words describe.
+//
+// Each term of a query stands for itself and the words of its synonym
+// groups; a term matches an action when one of those words occurs in one of
+// its fields. English words match whole words (action names and other ASCII
+// text split at capitals and non-letters, a plural "s" or "es" allowed);
+// other words match by substring. Every term must match.
+//
+// Ranking: each term scores by the best field it matches, the action name
+// above the summary, above the description, above the parameters; then
+// fewer name words that no term covers (DescribeVpcs before
+// DescribeVpcPeerings for "list vpc"); then more terms found in the name as
+// typed rather than through a synonym; then more matches in the other
+// fields; then product code and action name.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pkg/find/synonyms.h"
+
+namespace qelvo::find {
+
+struct Param {
+  std::string_view name;
+  std::string_view description;
+};
+
+struct Entry {
+  std::string_view product;       // code
+  std::string_view product_name;  // display name
+  std::string_view action;
+  std::string_view summary;
+  std::string description;
+  std::vector<Param> params;
+};
+
+struct Hit {
+  const Entry* entry = nullptr;
+  int score = 0;            // the sum of each term's best field (8, 4, 2, 1)
+  int uncovered_words = 0;  // words of the action name no term matched
+  int direct = 0;           // terms that matched the name as typed
+  int extra = 0;            // the terms' matches in their other fields
+  // Where the terms matched: "name", "summary", "description",
+  // "param:<name>", in that order, each once.
+  std::vector<std::string> matched;
+};
+
+// The hits for terms among entries, best first.
+std::vector<Hit> Search(const std::vector<Entry>& entries, const std::vector<std::string>& terms,
+                        const Synonyms& synonyms);
+
+// Whether the English word (lower case) occurs in text as whole words.
+bool MatchesWords(std::string_view text, std::string_view word);
+
+}  // namespace qelvo::find
