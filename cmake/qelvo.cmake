@@ -20,6 +20,20 @@ function(qelvo_library name)
   set_property(GLOBAL APPEND PROPERTY QELVO_LIBRARIES ${name})
 endfunction()
 
+# The entry point every test executable shares, compiled once. It alone has
+# the checkout's absolute paths on its command line, so that the test units
+# themselves compile the same in any clone and a compiler cache serves them.
+function(qelvo_test_main)
+  if(TARGET qelvo_test_main)
+    return()
+  endif()
+  add_library(qelvo_test_main STATIC ${PROJECT_SOURCE_DIR}/cmake/test_main.cpp)
+  target_link_libraries(qelvo_test_main PUBLIC GTest::gtest)
+  target_compile_definitions(qelvo_test_main PRIVATE
+    QELVO_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}" QELVO_TEST_BUILD_DIR="${PROJECT_BINARY_DIR}")
+  qelvo_target_options(qelvo_test_main)
+endfunction()
+
 # qelvo_test(<name> SOURCES ... [DEPS ...])
 # One GoogleTest executable registered with CTest, tests discovered at run time.
 function(qelvo_test name)
@@ -27,10 +41,9 @@ function(qelvo_test name)
     return()
   endif()
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/cmake/test_main.cpp)
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest)
-  target_compile_definitions(${name} PRIVATE
-    QELVO_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}" QELVO_TEST_BUILD_DIR="${PROJECT_BINARY_DIR}")
+  qelvo_test_main()
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} qelvo_test_main GTest::gtest)
   qelvo_target_options(${name})
   include(GoogleTest)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
