@@ -248,18 +248,26 @@ class DocumentBuilder {
   // The members gathered since base in key order, as positions among them.
   void SortMembers(size_t base, internal::KeyLayouts::Order* order) const {
     auto key = [this, base](uint32_t position) { return KeyOf(pending_[base + position]); };
+    auto count = static_cast<uint32_t>(pending_.size() - base);
     order->clear();
-    // Insertion sort: objects are small, and it is stable, so equal keys
-    // stay in document order and the last of them ends each run.
-    for (uint32_t position = 0; position < pending_.size() - base; ++position) {
-      std::string_view moving = key(position);
-      size_t hole = order->size();
-      order->push_back(position);
-      while (hole > 0 && KeyLess(moving, key((*order)[hole - 1]))) {
-        (*order)[hole] = (*order)[hole - 1];
-        --hole;
+    if (count > kInsertionSortLimit) {
+      // Both sorts are stable, so equal keys stay in document order and the
+      // last of them ends each run.
+      order->resize(count);
+      for (uint32_t position = 0; position < count; ++position) (*order)[position] = position;
+      std::stable_sort(order->begin(), order->end(),
+                       [&key](uint32_t a, uint32_t b) { return KeyLess(key(a), key(b)); });
+    } else {
+      for (uint32_t position = 0; position < count; ++position) {
+        std::string_view moving = key(position);
+        size_t hole = order->size();
+        order->push_back(position);
+        while (hole > 0 && KeyLess(moving, key((*order)[hole - 1]))) {
+          (*order)[hole] = (*order)[hole - 1];
+          --hole;
+        }
+        (*order)[hole] = position;
       }
-      (*order)[hole] = position;
     }
     size_t kept = 0;
     for (size_t i = 0; i < order->size(); ++i) {
@@ -482,18 +490,35 @@ class DocumentBuilder {
       default: return false;
     }
     int unit = Hex4();
-    if (unit < 0 || (unit >= 0xDC00 && unit <= 0xDFFF)) return false;
+    if (unit < 0) return false;
     char32_t cp = static_cast<char32_t>(unit);
-    if (unit >= 0xD800 && unit <= 0xDBFF) {
-      // A high surrogate must be followed by an escaped low one.
-      if (text_.compare(pos_, 2, "\\u") != 0) return false;
-      pos_ += 2;
-      int low = Hex4();
-      if (low < 0xDC00 || low > 0xDFFF) return false;
-      cp = 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) + (static_cast<char32_t>(low) - 0xDC00);
+    if (IsSurrogate(unit)) {
+      // Only a high surrogate followed by an escaped low one is a pair; a
+      // lone one stands for nothing and is repaired as an invalid byte is.
+      int low = unit <= 0xDBFF ? LowSurrogateAt(pos_) : -1;
+      if (low < 0) {
+        cp = 0xFFFD;
+      } else {
+        pos_ += 6;
+        cp = 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) + (static_cast<char32_t>(low) - 0xDC00);
+      }
     }
     AppendUTF8(cp, out);
     return true;
+  }
+
+  static bool IsSurrogate(int unit) { return unit >= 0xD800 && unit <= 0xDFFF; }
+
+  // The low surrogate escaped at i, or -1; nothing is consumed.
+  int LowSurrogateAt(size_t i) const {
+    if (text_.compare(i, 2, "\\u") != 0 || i + 6 > text_.size()) return -1;
+    int low = 0;
+    for (size_t k = i + 2; k < i + 6; ++k) {
+      int digit = HexValue(text_[k]);
+      if (digit < 0) return -1;
+      low = low * 16 + digit;
+    }
+    return low >= 0xDC00 && low <= 0xDFFF ? low : -1;
   }
 
   int Hex4() {
@@ -565,6 +590,10 @@ class DocumentBuilder {
     *out = scale < 0 ? value / kPowersOfTen[-scale] : value * kPowersOfTen[scale];
     return true;
   }
+
+  // Insertion sort is quickest for the small objects of most answers, and
+  // quadratic: larger objects take a merge sort.
+  static constexpr uint32_t kInsertionSortLimit = 32;
 
   Document& doc_;
   const std::string& text_;
