@@ -33,6 +33,12 @@ Duration Jitter(const Runtime& runtime, Duration limit) {
   return Duration(static_cast<Duration::rep>(random % static_cast<uint64_t>(limit.count())));
 }
 
+// The error under the final mark, which a failed answer's 4xx carries.
+const Error& Unmarked(const Error& err) {
+  const auto* mark = dynamic_cast<const FinalError*>(err.detail().get());
+  return mark != nullptr ? mark->marked : err;
+}
+
 }  // namespace
 
 Client New(Config& config) {
@@ -105,7 +111,7 @@ Result<Response> Client::send(const Context& ctx, HttpRequest request, const ret
   if (!outcome.ok()) {
     Error err = lastErr ? *lastErr : outcome.error();
     std::shared_ptr<const HttpResponse> failed = lastResponse;
-    if (!failed) failed = responseFromRetryError(err).first;
+    if (!failed) failed = responseFromRetryError(Unmarked(err)).first;
     runAfterHooks(ctx, request, failed.get(), err);
     return err;
   }

@@ -13,6 +13,7 @@
 #include "pkg/base/terminal.h"
 #include "pkg/core/error_url.h"
 #include "pkg/core/secret_name.h"
+#include "pkg/core/secret_text.h"
 #include "pkg/fs/os_error.h"
 #include "pkg/fs/path.h"
 #include "pkg/json/json.h"
@@ -304,7 +305,8 @@ std::string formatTextValue(const json::Value& value) {
 
 std::string sanitizeError(const std::optional<Error>& err) {
   if (!err) return "";
-  const std::string& message = err->message();
+  // A failed answer's body travels in the message.
+  const std::string message = maskSecretsInText(err->message());
   std::string out;
   for (size_t i = 0; i < message.size();) {
     size_t len = URLLength(message, i);
