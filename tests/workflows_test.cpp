@@ -4,6 +4,7 @@
 // whose curl line the test runs itself.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <netinet/in.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -300,6 +301,12 @@ TerminalRun RunOnTerminal(const std::vector<std::string>& args, const Env& env, 
     std::vector<char*> argv = {const_cast<char*>(QELVO_CLI_PROGRAM)};
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    // The defaults a program started from a terminal has, whatever the
+    // test run ignores (under nohup, as a background job).
+    for (int signo : {SIGINT, SIGTERM, SIGHUP}) signal(signo, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
     ::execv(QELVO_CLI_PROGRAM, argv.data());
     ::_exit(127);
   }
