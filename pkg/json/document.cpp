@@ -82,7 +82,7 @@ class DocumentBuilder {
  public:
   enum class Outcome { kDone, kNotTaken, kInvalidUTF8 };
 
-  explicit DocumentBuilder(Document& doc) : doc_(doc), text_(doc.text_) {}
+  explicit DocumentBuilder(Document& doc) : doc_(*doc.storage_), text_(doc_.text_) {}
 
   Outcome Parse() {
     // Typical answers hold one value per 15 bytes or more; reserved pages
@@ -595,7 +595,7 @@ class DocumentBuilder {
   // quadratic: larger objects take a merge sort.
   static constexpr uint32_t kInsertionSortLimit = 32;
 
-  Document& doc_;
+  Document::Storage& doc_;
   const std::string& text_;
   size_t pos_ = 0;
   bool invalid_utf8_ = false;
@@ -605,17 +605,19 @@ class DocumentBuilder {
   internal::KeyLayouts layouts_;
 };
 
+Document::Document() : storage_(std::make_unique<Storage>()) {}
+
 Result<Document> Document::DecodeFirst(std::string text) {
   if (text.size() <= kMaxText) {
     Document doc;
-    doc.text_ = std::move(text);
+    doc.storage_->text_ = std::move(text);
     auto outcome = DocumentBuilder(doc).Parse();
     if (outcome == DocumentBuilder::Outcome::kDone) return doc;
-    text = std::move(doc.text_);
+    text = std::move(doc.storage_->text_);
     if (outcome == DocumentBuilder::Outcome::kInvalidUTF8) {
       // Decode's repair, before parsing again.
       Document repaired;
-      repaired.text_ = internal::ReplaceInvalidUTF8(text);
+      repaired.storage_->text_ = internal::ReplaceInvalidUTF8(text);
       if (DocumentBuilder(repaired).Parse() == DocumentBuilder::Outcome::kDone) return repaired;
     }
   }
@@ -636,7 +638,7 @@ Document Document::FromList(const std::vector<Ref>& values) {
   return doc;
 }
 
-Document::Ref Document::root() const { return Ref(this, 0); }
+Document::Ref Document::root() const { return Ref(storage_.get(), 0); }
 
 bool Document::Ref::as_bool() const { return node().span.a != 0; }
 
