@@ -250,8 +250,11 @@ TEST_F(MemoryFaultTest, EndlessAnswerStaysWithinTheLimit) {
 }
 
 // The failed answer is held by the response and by the error's text, which
-// every layer shares; the command adds its own wording once, and the
-// message is written out from it.
+// every layer shares; the command words it once more ("API 请求失败: …"),
+// and the message is written out from that. Copied at every layer, it was
+// seven.
+constexpr size_t kFailedAnswerCopies = 3;
+
 TEST_F(MemoryFaultTest, FailedAnswerIsNotCopiedOnItsWayToTheError) {
   const size_t size = 48 * kMiB;
   std::string body = "{\"message\":\"" + std::string(size, 'x') + "\"}";
