@@ -114,7 +114,9 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
   size_t n = size * count;
   if (!exchange->Admit(n)) return 0;
   std::string& body = *exchange->response.Body;
-  if (body.capacity() < body.size() + n) ReserveExactly(body, BodyCapacity(body.capacity(), body.size() + n, exchange->limit));
+  if (body.capacity() < body.size() + n) {
+    ReserveExactly(body, BodyCapacity(body.capacity(), body.size() + n, exchange->limit));
+  }
   body.append(data, n);
   return n;
 }

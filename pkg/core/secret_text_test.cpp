@@ -17,9 +17,11 @@ TEST(MaskSecretsInText, MasksSecretMembersOfQuotedJSONOnly) {
   } cases[] = {
       {"failed answer", R"(status(400) body: {"code":"Bad","adminPass":"hunter2","n":1})",
        R"(status(400) body: {"code":"Bad","adminPass":"******","n":1})"},
-      {"any kind of value, spacing kept", "x {\n \"token\" : {\"a\":[1,{\"b\":2}]} , \"sk\":12.5e3, \"pwd\": null }",
+      {"any kind of value, spacing kept",
+       "x {\n \"token\" : {\"a\":[1,{\"b\":2}]} , \"sk\":12.5e3, \"pwd\": null }",
        "x {\n \"token\" : \"******\" , \"sk\":\"******\", \"pwd\": \"******\" }"},
-      {"nested, in lists", R"(API 请求失败: status(500) body: {"returnObj":{"list":[{"apiKey":"k1"},{"name":"n"}]}})",
+      {"nested, in lists",
+       R"(API 请求失败: status(500) body: {"returnObj":{"list":[{"apiKey":"k1"},{"name":"n"}]}})",
        R"(API 请求失败: status(500) body: {"returnObj":{"list":[{"apiKey":"******"},{"name":"n"}]}})"},
       {"a secret inside a secret", R"({"credential":{"password":"p"},"x":"y"})", R"({"credential":"******","x":"y"})"},
       {"escaped key", R"({"admin\u0050ass":"p"})", R"({"admin\u0050ass":"******"})"},
@@ -27,11 +29,14 @@ TEST(MaskSecretsInText, MasksSecretMembersOfQuotedJSONOnly) {
        R"({"note":"{\"token\":\"q\"}","token":"******"})"},
       {"not secrets", R"({"passengerCount":2,"skuID":"s","tokenizer":"t"})",
        R"({"passengerCount":2,"skuID":"s","tokenizer":"t"})"},
-      {"two attempts", "All attempts fail:\n#1: status(503) body: {\"token\":\"a\"}\n#2: status(503) body: {\"token\":\"b\"}",
-       "All attempts fail:\n#1: status(503) body: {\"token\":\"******\"}\n#2: status(503) body: {\"token\":\"******\"}"},
+      {"two attempts",
+       "All attempts fail:\n#1: status(503) body: {\"token\":\"a\"}\n#2: status(503) body: {\"token\":\"b\"}",
+       "All attempts fail:\n#1: status(503) body: {\"token\":\"******\"}\n"
+       "#2: status(503) body: {\"token\":\"******\"}"},
       {"cut body: what was read is masked", R"(status(502) body: {"password":"abc","x":[1,2)",
        R"(status(502) body: {"password":"******","x":[1,2)"},
-      {"cut inside the secret", R"(status(502) body: {"a":1,"password":"abc)", R"(status(502) body: {"a":1,"password":"******")"},
+      {"cut inside the secret", R"(status(502) body: {"a":1,"password":"abc)",
+       R"(status(502) body: {"a":1,"password":"******")"},
       {"not JSON", "status(502) body: <html>{password}</html>", "status(502) body: <html>{password}</html>"},
       {"lone braces", "{{{ }}} {", "{{{ }}} {"},
       {"no JSON", "Post \"https://h/p\": refused", "Post \"https://h/p\": refused"},
@@ -52,7 +57,8 @@ TEST(MaskSecretsInText, DeepCutTextsAreReadOnce) {
 }
 
 TEST(SanitizeError, MasksTheBodyAndCutsURLs) {
-  Error err(R"(API 请求失败: Post "https://h/p?Sig=1": status(400) body: {"adminPass":"x","url":"https://h/q?token=1"})");
+  Error err(
+      R"(API 请求失败: Post "https://h/p?Sig=1": status(400) body: {"adminPass":"x","url":"https://h/q?token=1"})");
   EXPECT_EQ(sanitizeError(err),
             R"(API 请求失败: Post "https://h/p": status(400) body: {"adminPass":"******","url":"https://h/q"})");
 }
