@@ -97,6 +97,32 @@ std::string DateTime(const std::tm& tm) {
                 tm.tm_hour, tm.tm_min, tm.tm_sec);
 }
 
+// The compact JSON of one object holding the members of both, those of own
+// where both have a name, written without copying either: a line's
+// payloads may hold a whole answer.
+Result<std::string> EncodeMerged(const json::Object& fields, const json::Object& own) {
+  std::string out = "{";
+  auto member = [&out](const std::string& name, const json::Value& value) -> Status {
+    auto encoded = json::Encode(value);
+    if (!encoded.ok()) return encoded.error();
+    if (out.size() > 1) out += ',';
+    out += *json::Encode(json::Value(name));
+    out += ':';
+    out += *encoded;
+    return Status::Ok();
+  };
+  auto f = fields.begin();
+  auto o = own.begin();
+  while (f != fields.end() || o != own.end()) {
+    bool take_own = f == fields.end() || (o != own.end() && o->first <= f->first);
+    if (take_own && f != fields.end() && o->first == f->first) ++f;
+    Status st = take_own ? member(o->first, (o++)->second) : member(f->first, (f++)->second);
+    if (!st.ok()) return st.error();
+  }
+  out += '}';
+  return out;
+}
+
 }  // namespace
 
 Result<int> parseLevel(std::string_view name) {
@@ -227,13 +253,15 @@ void Recorder::emit(int severity, std::string_view message, const json::Object& 
 }
 
 void Recorder::emitJSON(int severity, std::string_view message, const json::Object& fields) {
-  json::Object line = fields;
-  line["time"] = json::Value(formatJSONTime(std::chrono::system_clock::now()));
-  line["level"] = json::Value(levelName(severity));
-  line["msg"] = json::Value(message);
-  auto text = json::Encode(json::Value(std::move(line)));
+  json::Object own{
+      {"time", json::Value(formatJSONTime(std::chrono::system_clock::now()))},
+      {"level", json::Value(levelName(severity))},
+      {"msg", json::Value(message)},
+  };
+  auto text = EncodeMerged(fields, own);
   if (!text.ok()) return;
-  writeLine(*text + "\n");
+  text->push_back('\n');
+  writeLine(*text);
 }
 
 void Recorder::emitText(int severity, std::string_view message, const json::Object& fields) {
@@ -251,7 +279,8 @@ void Recorder::emitText(int severity, std::string_view message, const json::Obje
     line += '=';
     line += formatTextValue(value);
   }
-  writeLine(line + "\n");
+  line += '\n';
+  writeLine(line);
 }
 
 void Recorder::writeLine(const std::string& line) {
