@@ -116,8 +116,10 @@ Result<std::string> EncodeMerged(const json::Object& fields, const json::Object&
   while (f != fields.end() || o != own.end()) {
     bool take_own = f == fields.end() || (o != own.end() && o->first <= f->first);
     if (take_own && f != fields.end() && o->first == f->first) ++f;
-    Status st = take_own ? member(o->first, (o++)->second) : member(f->first, (f++)->second);
+    auto& next = take_own ? o : f;
+    Status st = member(next->first, next->second);
     if (!st.ok()) return st.error();
+    ++next;
   }
   out += '}';
   return out;
