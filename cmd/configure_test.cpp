@@ -280,6 +280,12 @@ class Child {
     argv.push_back(const_cast<char*>(QELVO_CONFIGURE_DRIVER));
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    // The defaults a program started from a terminal has, whatever the
+    // test run ignores (under nohup, as a background job).
+    for (int signo : {SIGINT, SIGTERM, SIGHUP}) signal(signo, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
     execv(QELVO_CONFIGURE_DRIVER, argv.data());
     _exit(127);
   }

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -61,8 +62,21 @@ pid_t Spawn(const std::string& program, const std::vector<std::string>& args, co
   std::vector<std::string> env_texts = EnvLines(env);
   auto argv = Pointers(argv_texts);
   auto envp = Pointers(env_texts);
+  // A test run under nohup or in the background ignores SIGINT, SIGHUP or
+  // SIGTERM, and a child would inherit that: it gets the defaults, as a
+  // program started from a terminal does, and no signal blocked.
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t defaults, none;
+  sigemptyset(&defaults);
+  for (int signo : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&defaults, signo);
+  sigemptyset(&none);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
   pid_t pid = -1;
-  int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+  int rc = posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), envp.data());
+  posix_spawnattr_destroy(&attr);
   if (rc != 0) throw std::system_error(rc, std::generic_category(), "posix_spawn " + program);
   return pid;
 }
@@ -139,9 +153,11 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
   ProcessResult result;
   Pump(pid, in, out, err, input, result);
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  struct rusage usage {};
+  while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
   }
   result.exit_code = ExitCodeOf(status);
+  result.peak_rss_bytes = static_cast<size_t>(usage.ru_maxrss) * 1024;
   return result;
 }
 

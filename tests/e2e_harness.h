@@ -20,6 +20,7 @@ struct ProcessResult {
   int exit_code = -1;  // 128 + the signal when the process was killed
   std::string out;
   std::string err;
+  size_t peak_rss_bytes = 0;  // the child's largest resident set
 };
 
 // Runs program with args in exactly env (nothing is inherited), feeding input

@@ -742,7 +742,7 @@ TEST_F(LogTest, JsonLinesOnTheErrorStreamFromTheEnvironment) {
   EXPECT_EQ(command["status"], "success");
 }
 
-// A 403 is a final error: the exchange is logged without a response.
+// A 403 is a final error: the exchange is logged with its status and answer.
 TEST_F(LogTest, RefusedCallIsLoggedAsAnError) {
   Env env = KeyEnv();
   env["QELVO_SK"] = "not-the-secret";
@@ -753,8 +753,8 @@ TEST_F(LogTest, RefusedCallIsLoggedAsAnError) {
   const ordered_json& http = lines[0];
   EXPECT_EQ(http["level"], "ERROR");
   EXPECT_EQ(http["msg"], "http request failed");
-  EXPECT_EQ(http["status_code"], "unknown");
-  EXPECT_FALSE(http.contains("response"));
+  EXPECT_EQ(http["status_code"], "403");
+  EXPECT_TRUE(http["response"].is_object()) << http.dump();
   EXPECT_EQ(http["error"].get<std::string>().rfind("status(403) body: {", 0), 0u) << http.dump();
   const ordered_json& command = lines[1];
   EXPECT_EQ(command["level"], "ERROR");

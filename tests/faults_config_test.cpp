@@ -7,6 +7,7 @@
 // request with the row's reply, so that a row can send bytes no real
 // gateway would.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <httplib.h>
 #include <pty.h>
 #include <sys/stat.h>
@@ -105,6 +106,12 @@ ProcessResult RunOnTerminal(const std::string& program, const std::vector<std::s
   int fd = -1;
   pid_t pid = forkpty(&fd, nullptr, nullptr, nullptr);
   if (pid == 0) {
+    // The defaults a program started from a terminal has, whatever the
+    // test run ignores (under nohup, as a background job).
+    for (int signo : {SIGINT, SIGTERM, SIGHUP}) signal(signo, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
     execve(program.c_str(), argv.data(), envp.data());
     _exit(127);
   }

@@ -16,7 +16,7 @@ if(QELVO_BUILD_TESTS)
   target_compile_definitions(faults_transport_test PRIVATE QELVO_CLI_PROGRAM="$<TARGET_FILE:qelvo-cli>")
   add_dependencies(faults_transport_test qelvo-cli)
 
-  foreach(suite TransportFaultTest SlowTransportFaultTest QueryBeforeSendingTest)
+  foreach(suite TransportFaultTest SlowTransportFaultTest QueryBeforeSendingTest MemoryFaultTest)
     add_test(NAME e2e.faults.${suite} COMMAND faults_transport_test --gtest_filter=${suite}.*)
     set_tests_properties(e2e.faults.${suite} PROPERTIES LABELS e2e TIMEOUT 300
       FAIL_REGULAR_EXPRESSION "\\] 0 tests from 0 test suites ran")

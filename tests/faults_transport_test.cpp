@@ -97,6 +97,15 @@ class FaultMatrix : public ::testing::Test {
     }
   }
 
+ protected:
+  // One call against a fresh fault server serving script.
+  ProcessResult CallServing(const FaultScript& script, const Env& env) const {
+    FaultServer server(tls_, script);
+    Row row;
+    row.env = env;
+    return Call(server.port(), row);
+  }
+
  private:
   static FaultScript Fill(FaultScript script, int trap) {
     for (std::string& answer : script.answers) answer = Replaced(answer, {{"{trap}", std::to_string(trap)}});
@@ -203,6 +212,56 @@ TEST_F(SlowTransportFaultTest, LimitsWhileConnectingAndReading) {
        {{"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n{\"k\":"}, AfterLast::kHold}, {}, {},
        std::string(kApiFailed) + "Get \"{url}\": Operation timed out after ", 1, "", 1, /*errPrefixOnly=*/true},
   });
+}
+
+// The client's peak memory, as the kernel measured it for the child (its
+// largest resident set), above the floor of the same call answered with a
+// few bytes: code, libraries and TLS.
+class MemoryFaultTest : public FaultMatrix {
+ protected:
+  void SetUp() override {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's own memory hides the client's";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "the sanitizer's own memory hides the client's";
+#endif
+#endif
+  }
+
+  size_t Grown(const ProcessResult& r) {
+    if (floor_ == 0) floor_ = CallServing({{Answer("200 OK", "", kAnswerJson)}}, {}).peak_rss_bytes;
+    return r.peak_rss_bytes > floor_ ? r.peak_rss_bytes - floor_ : 0;
+  }
+
+  static constexpr size_t kMiB = size_t{1} << 20;
+  size_t floor_ = 0;
+};
+
+// A limit that is not a power of two: the step past it used to take twice
+// the room, and copy what was there.
+TEST_F(MemoryFaultTest, EndlessAnswerStaysWithinTheLimit) {
+  const size_t limit = 40 * kMiB;
+  ProcessResult r = CallServing({{"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"}, AfterLast::kStreamChunks},
+                                {{"QELVO_MAX_ANSWER_BYTES", std::to_string(limit)}});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("the answer is larger than " + std::to_string(limit)), std::string::npos) << r.err;
+  EXPECT_LE(Grown(r), limit + 8 * kMiB) << r.peak_rss_bytes;
+}
+
+// The failed answer is held by the response and by the error's text, which
+// every layer shares; the command words it once more ("API 请求失败: …"),
+// and the message is written out from that. Copied at every layer, it was
+// seven.
+constexpr size_t kFailedAnswerCopies = 3;
+
+TEST_F(MemoryFaultTest, FailedAnswerIsNotCopiedOnItsWayToTheError) {
+  const size_t size = 48 * kMiB;
+  std::string body = "{\"message\":\"" + std::string(size, 'x') + "\"}";
+  ProcessResult r = CallServing({{Answer("400 Bad Request", "", body)}}, {});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, std::string(kApiFailed) + "status(400) body: " + body + "\n");
+  EXPECT_LE(Grown(r), kFailedAnswerCopies * size + 8 * kMiB) << r.peak_rss_bytes;
 }
 
 TEST_F(QueryBeforeSendingTest, ExpressionsThatCannotCompileStopBeforeSending) {

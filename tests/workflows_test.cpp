@@ -2,9 +2,10 @@
 // qelvo-sandbox. Every page of a seeded list, waiting for a resource that is
 // still being created, bodies from files and standard input, and a dry run
 // whose curl line the test runs itself.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <pty.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -220,6 +221,12 @@ TerminalRun RunOnTerminal(const std::vector<std::string>& args, const Env& env, 
     std::vector<char*> argv = {const_cast<char*>(QELVO_CLI_PROGRAM)};
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    // The defaults a program started from a terminal has, whatever the
+    // test run ignores (under nohup, as a background job).
+    for (int signo : {SIGINT, SIGTERM, SIGHUP}) signal(signo, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
     ::execv(QELVO_CLI_PROGRAM, argv.data());
     ::_exit(127);
   }

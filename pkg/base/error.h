@@ -29,7 +29,7 @@ struct ErrorDetail {
 class [[nodiscard]] Error {
  public:
   explicit Error(std::string message, ErrorCode code = ErrorCode::kNone)
-      : message_(std::move(message)), code_(code) {}
+      : message_(std::make_shared<const std::string>(std::move(message))), code_(code) {}
 
   // message is the full text of the new error: callers write the cause's text
   // into it themselves ("读取 x 失败: " + cause.message()), as each module's
@@ -47,8 +47,17 @@ class [[nodiscard]] Error {
     e.detail_ = std::move(detail);
     return e;
   }
+  // The same, sharing the text of other (which may be a failed answer's
+  // whole body) instead of copying it.
+  static Error WithDetail(const Error& other, std::shared_ptr<const ErrorDetail> detail) {
+    Error e = other;
+    e.cause_.reset();
+    e.code_ = ErrorCode::kNone;
+    e.detail_ = std::move(detail);
+    return e;
+  }
 
-  const std::string& message() const { return message_; }
+  const std::string& message() const { return message_ ? *message_ : Empty(); }
   ErrorCode code() const { return code_; }
   const Error* cause() const { return cause_.get(); }
   const std::shared_ptr<const ErrorDetail>& detail() const { return detail_; }
@@ -63,7 +72,14 @@ class [[nodiscard]] Error {
   }
 
  private:
-  std::string message_;
+  static const std::string& Empty() {
+    static const std::string kEmpty;
+    return kEmpty;
+  }
+
+  // Shared: an error is copied at each layer it passes, and its text may
+  // hold a whole failed answer.
+  std::shared_ptr<const std::string> message_;
   ErrorCode code_ = ErrorCode::kNone;
   std::shared_ptr<const Error> cause_;
   std::shared_ptr<const ErrorDetail> detail_;

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <utility>
 #include <vector>
 
 #include "pkg/config/test_env.h"
+#include "pkg/fs/os_error.h"
 
 namespace qelvo::config {
 namespace {
@@ -177,6 +180,18 @@ TEST(InitTest, UnreadableDefaultFileFails) {
   Status s = settings.Init("");
   ASSERT_FALSE(s.ok());
   EXPECT_EQ(s.error().message(), "读取配置文件失败: open " + path + ": permission denied");
+}
+
+// The same for root, whom no permission stops: a regular file (as stat
+// sees it) whose bytes cannot be read.
+TEST(InitTest, DefaultFileThatFailsToReadFails) {
+  ScratchHome home;
+  std::string path = home.Path(".qelvo-cli.yaml");
+  ASSERT_EQ(symlink("/proc/self/mem", path.c_str()), 0);
+  Settings settings;
+  Status s = settings.Init("");
+  ASSERT_FALSE(s.ok());
+  EXPECT_EQ(s.error().message(), "读取配置文件失败: " + fs::OSError("read", path, EIO).message());
 }
 
 TEST(InitTest, MissingDefaultFileIsNoError) {

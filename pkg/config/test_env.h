@@ -56,7 +56,11 @@ class ScratchHome {
       env_.Unset(name);
     }
   }
-  ~ScratchHome() { std::filesystem::remove_all(dir_); }
+  // A directory a test made unreadable must not abort the run on its way out.
+  ~ScratchHome() {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+  }
 
   const std::string& dir() const { return dir_; }
   std::string Path(const std::string& name) const { return dir_ + "/" + name; }

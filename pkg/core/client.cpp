@@ -33,6 +33,12 @@ Duration Jitter(const Runtime& runtime, Duration limit) {
   return Duration(static_cast<Duration::rep>(random % static_cast<uint64_t>(limit.count())));
 }
 
+// The error under the final mark, which a failed answer's 4xx carries.
+const Error& Unmarked(const Error& err) {
+  const auto* mark = dynamic_cast<const FinalError*>(err.detail().get());
+  return mark != nullptr ? mark->marked : err;
+}
+
 }  // namespace
 
 std::shared_ptr<Transport> NewDefaultTransport(Config config) {
@@ -110,7 +116,7 @@ Result<Response> Client::send(const Context& ctx, HttpRequest request, const ret
   if (!outcome.ok()) {
     Error err = lastErr ? *lastErr : outcome.error();
     std::shared_ptr<const HttpResponse> failed = lastResponse;
-    if (!failed) failed = responseFromRetryError(err).first;
+    if (!failed) failed = responseFromRetryError(Unmarked(err)).first;
     runAfterHooks(ctx, request, failed.get(), err);
     return err;
   }
@@ -127,7 +133,7 @@ Client::Verdict Client::judge(const Context& ctx, const retryOption& settings,
   static const std::string kNoBytes;
   const std::string& bytes = response && response->Body ? *response->Body : kNoBytes;
   if (!settings.shouldRetry) {
-    std::optional<Error> err = defaultShouldRetry(ctx, response.get(), bytes, transportErr);
+    std::optional<Error> err = defaultShouldRetry(ctx, response, bytes, transportErr);
     return {err, !err};
   }
   if (!settings.shouldRetry(ctx, response.get(), transportErr)) return {transportErr, true};
@@ -156,7 +162,7 @@ HttpRequest Client::cloneRequest(const Context& ctx, const HttpRequest& request,
   return copy;
 }
 
-std::optional<Error> Client::defaultShouldRetry(const Context&, const HttpResponse* response,
+std::optional<Error> Client::defaultShouldRetry(const Context&, const std::shared_ptr<const HttpResponse>& response,
                                                 const std::string& body, const std::optional<Error>& err) const {
   if (err) {
     const auto* net = err->As<NetError>();
@@ -164,15 +170,14 @@ std::optional<Error> Client::defaultShouldRetry(const Context&, const HttpRespon
     return MarkFinal(*err);
   }
   int status = response->StatusCode;
-  // Only a failed answer travels in the error, so only that one is copied.
   if (status >= 200 && status <= 299) return std::nullopt;
-  auto shared = std::make_shared<const HttpResponse>(*response);
-  if (status >= 500) return NewRetryError(RetryError(status, body, shared));
+  // The error shares the answer; its text is the one copy of the body.
+  if (status >= 500) return NewRetryError(RetryError(status, body, response));
   if (status == 429) {
     Duration after = ParseRetryAfter(response->Headers.Get("Retry-After"), runtime().now());
-    return NewRetryError(RetryError(status, body, shared, after));
+    return NewRetryError(RetryError(status, body, response, after));
   }
-  return MarkFinal(NewRetryError(RetryError(status, body, shared)));
+  return MarkFinal(NewRetryError(RetryError(status, body, response)));
 }
 
 retry::DelayFunc Client::defaultDelayTypeFunc(const retryOption& settings) const {

@@ -51,7 +51,8 @@ class Client {
   Result<Response> send(const Context& ctx, HttpRequest request, const retryOption& perCall);
   HttpRequest cloneRequest(const Context& ctx, const HttpRequest& request,
                            const std::optional<std::string>& body) const;
-  std::optional<Error> defaultShouldRetry(const Context& ctx, const HttpResponse* response, const std::string& body,
+  std::optional<Error> defaultShouldRetry(const Context& ctx, const std::shared_ptr<const HttpResponse>& response,
+                                          const std::string& body,
                                           const std::optional<Error>& err) const;
   retry::DelayFunc defaultDelayTypeFunc(const retryOption& settings) const;
   void runAfterHooks(const Context& ctx, const HttpRequest& request, const HttpResponse* response,

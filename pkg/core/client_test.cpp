@@ -115,7 +115,7 @@ TEST_F(ClientTest, SuccessSendsASignedRequestAndKeepsTheBody) {
   EXPECT_FALSE(req.has_header("Expect"));
 }
 
-TEST_F(ClientTest, NotFoundIsFinalAndHooksGetNoResponse) {
+TEST_F(ClientTest, NotFoundIsFinalAndHooksGetItsAnswer) {
   const std::string body = R"({"statusCode":"404","message":"no such action"})";
   HttpsServer server({{404, body}});
   Config config;
@@ -129,8 +129,9 @@ TEST_F(ClientTest, NotFoundIsFinalAndHooksGetNoResponse) {
   EXPECT_TRUE(IsFinal(response.error()));
   EXPECT_EQ(server.received().size(), 1u) << "a final status is not retried";
   EXPECT_TRUE(clock.sleeps.empty());
-  std::string after = "AfterRequest none status(404) body: " + body;
-  EXPECT_EQ(log, (std::vector<std::string>{"a.BeforeRequest", "b.BeforeRequest", "a." + after, "b." + after}));
+  std::string after = "AfterRequest 404 status(404) body: " + body;
+  EXPECT_EQ(log, (std::vector<std::string>{"a.BeforeRequest", "b.BeforeRequest", "a.AfterResponse 404 " + body,
+                                           "a." + after, "b.AfterResponse 404 " + body, "b." + after}));
 }
 
 TEST_F(ClientTest, ServiceUnavailableOnceWithoutOptions) {
@@ -399,13 +400,19 @@ TEST_F(LoggedCallTest, ServiceUnavailableIsLoggedWithItsDocument) {
   EXPECT_EQ(*line.find("error"), json::Value(R"(status(503) body: {"code":"Busy"})"));
 }
 
-TEST_F(LoggedCallTest, NotFoundIsLoggedWithoutResponse) {
-  HttpsServer server({{404, R"({"code":"NotFound"})"}});
-  ASSERT_FALSE(Call(server).ok());
+// The log masks a failed answer's secrets wherever it shows them, as a
+// successful answer's; the caller still gets the answer's text whole.
+TEST_F(LoggedCallTest, FailedAnswerIsLoggedWithItsStatusAndSecretsMasked) {
+  const std::string body = R"({"code":"Bad","returnObj":{"adminPass":"hunter2","token":["t"]}})";
+  HttpsServer server({{400, body}});
+  auto response = Call(server);
+  ASSERT_FALSE(response.ok());
+  EXPECT_EQ(response.error().message(), "status(400) body: " + body);
   json::Value line = Line();
-  EXPECT_EQ(*line.find("status_code"), json::Value("unknown"));
-  EXPECT_EQ(line.find("response"), nullptr);
-  EXPECT_EQ(*line.find("error"), json::Value(R"(status(404) body: {"code":"NotFound"})"));
+  EXPECT_EQ(*line.find("status_code"), json::Value("400"));
+  const std::string masked = R"({"code":"Bad","returnObj":{"adminPass":"******","token":"******"}})";
+  EXPECT_EQ(*line.find("response"), json::Decode(masked).value());
+  EXPECT_EQ(*line.find("error"), json::Value("status(400) body: " + masked));
 }
 
 TEST_F(LoggedCallTest, SuccessLeavesTheAnswerForParse) {

@@ -87,16 +87,35 @@ void ReserveForBody(HttpResponse& response, unsigned long long maxReserve) {
   AdviseHugePages(response.Body->data(), response.Body->capacity());
 }
 
+// The room for a body that needs needed bytes, of an answer limited to
+// limit: doubling while the room is at most a quarter of the limit, then the
+// limit itself, so the last move copies at most half of it and the old and
+// the new room never hold more than the limit together.
+size_t BodyCapacity(size_t capacity, unsigned long long needed, unsigned long long limit) {
+  unsigned long long room = 4ULL * capacity <= limit ? std::max<unsigned long long>(needed, 2ULL * capacity) : limit;
+  return static_cast<size_t>(std::min(std::max(room, needed), limit));
+}
+
+// reserve rounds a request below twice the capacity up to twice the
+// capacity, past the limit; a fresh string takes the request as it is.
+void ReserveExactly(std::string& s, size_t n) {
+  if (n >= 2 * s.capacity()) {
+    s.reserve(n);
+    return;
+  }
+  std::string grown;
+  grown.reserve(n);
+  grown.append(s);
+  s.swap(grown);
+}
+
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
   auto* exchange = static_cast<Exchange*>(user);
   size_t n = size * count;
   if (!exchange->Admit(n)) return 0;
   std::string& body = *exchange->response.Body;
-  // Grown by doubling, but never past the limit, so that memory stays
-  // within it.
   if (body.capacity() < body.size() + n) {
-    auto wanted = std::max<unsigned long long>(body.size() + n, 2ULL * body.capacity());
-    body.reserve(static_cast<size_t>(std::min(wanted, exchange->limit)));
+    ReserveExactly(body, BodyCapacity(body.capacity(), body.size() + n, exchange->limit));
   }
   body.append(data, n);
   return n;

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 
 #include "pkg/core/testing/fake_runtime.h"
 #include "pkg/json/json.h"
@@ -163,12 +166,39 @@ TEST_F(HTTPLogHookTest, WithoutResponseOrStart) {
   EXPECT_EQ(line.find("request"), nullptr);
 }
 
+// Without a recorder, or with a silent one, the hook writes nothing
+// anywhere and leaves both payloads as they were, even ones it could not
+// decode.
 TEST(HTTPLogHook, WithoutRecorderDoesNothing) {
-  auto hook = NewHTTPLogHook(nullptr, "ecs", "Get");
-  HttpRequest request = Req("GET", "https://h/x");
-  hook->BeforeRequest(Context(), request);
-  hook->AfterRequest(Context(), request, nullptr, std::nullopt);
-  SUCCEED();
+  std::string captured = ::testing::TempDir() + "/core_hook_stderr";
+  for (std::shared_ptr<Recorder> recorder : {std::shared_ptr<Recorder>(), std::make_shared<Recorder>()}) {
+    auto hook = NewHTTPLogHook(recorder, "ecs", "Get");
+    HttpRequest request = Req("POST", "https://h/x?token=1", R"({"adminPass":"p")");
+    HttpResponse response;
+    response.StatusCode = 400;
+    response.Body = "{\"a\":";
+    fflush(stderr);
+    int saved = dup(2);
+    FILE* sink = std::fopen(captured.c_str(), "w");
+    ASSERT_NE(sink, nullptr);
+    dup2(fileno(sink), 2);
+    hook->BeforeRequest(Context(), request);
+    hook->AfterResponse(Context(), response);
+    hook->AfterRequest(Context(), request, &response, Error("status(400) body: {\"a\":"));
+    hook->AfterRequest(Context(), request, nullptr, std::nullopt);
+    fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    std::fclose(sink);
+    std::ifstream in(captured);
+    std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(written, "");
+    EXPECT_EQ(request.Url, "https://h/x?token=1");
+    EXPECT_EQ(request.Body, R"({"adminPass":"p")");
+    EXPECT_EQ(response.Body, "{\"a\":");
+    EXPECT_EQ(response.StatusCode, 400);
+  }
+  std::remove(captured.c_str());
 }
 
 }  // namespace

@@ -8,18 +8,22 @@
 
 namespace qelvo::core {
 
-std::string RetryError::Error() const { return messages::StatusBody(Status, Body); }
+RetryError::RetryError(int status, std::string_view body, std::shared_ptr<const HttpResponse> rsp,
+                       Duration retryAfter)
+    : Status(status), Rsp(std::move(rsp)), RetryAfter(retryAfter), text_(messages::StatusBody(status, body)) {
+  Body = std::string_view(text_.message()).substr(text_.message().size() - body.size());
+}
 
 qelvo::Error NewRetryError(RetryError e) {
-  std::string text = e.Error();
-  return qelvo::Error::WithDetail(std::move(text), std::make_shared<RetryError>(std::move(e)));
+  qelvo::Error text = e.text_;
+  return qelvo::Error::WithDetail(text, std::make_shared<RetryError>(std::move(e)));
 }
 
 const RetryError* AsRetryError(const qelvo::Error& err) {
   return dynamic_cast<const RetryError*>(err.detail().get());
 }
 
-std::pair<std::shared_ptr<const HttpResponse>, std::optional<std::string>> responseFromRetryError(
+std::pair<std::shared_ptr<const HttpResponse>, std::optional<std::string_view>> responseFromRetryError(
     const qelvo::Error& err) {
   const RetryError* e = AsRetryError(err);
   if (e == nullptr) return {nullptr, std::nullopt};

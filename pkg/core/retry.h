@@ -19,17 +19,22 @@
 namespace qelvo::core {
 
 // Detail of the error for an answer that is not a success. Its text is
-// "status(<Status>) body: <Body>".
+// "status(<Status>) body: <Body>"; the body is held once, in that text,
+// which the error and every copy of it share.
 struct RetryError : ErrorDetail {
-  RetryError(int status, std::string body, std::shared_ptr<const HttpResponse> rsp, Duration retryAfter = Duration(0))
-      : Status(status), Body(std::move(body)), Rsp(std::move(rsp)), RetryAfter(retryAfter) {}
+  RetryError(int status, std::string_view body, std::shared_ptr<const HttpResponse> rsp,
+             Duration retryAfter = Duration(0));
 
   int Status = 0;
-  std::string Body;
+  std::string_view Body;  // within the text
   std::shared_ptr<const HttpResponse> Rsp;
   Duration RetryAfter{0};  // what the server asked to wait; 0 when it did not ask
 
-  std::string Error() const;
+  std::string Error() const { return text_.message(); }
+
+ private:
+  friend qelvo::Error NewRetryError(RetryError e);
+  qelvo::Error text_;
 };
 
 // An error carrying e as its detail, with e's text.
@@ -39,7 +44,7 @@ qelvo::Error NewRetryError(RetryError e);
 const RetryError* AsRetryError(const qelvo::Error& err);
 
 // The response and body of err when err itself is a RetryError, else none.
-std::pair<std::shared_ptr<const HttpResponse>, std::optional<std::string>> responseFromRetryError(
+std::pair<std::shared_ptr<const HttpResponse>, std::optional<std::string_view>> responseFromRetryError(
     const qelvo::Error& err);
 
 // Retry settings of a client (base) or of one call.

@@ -9,8 +9,8 @@
 namespace qelvo::core {
 
 Error MarkFinal(Error err) {
-  std::string text = err.message();
-  return Error::WithDetail(std::move(text), std::make_shared<FinalError>(std::move(err)));
+  auto mark = std::make_shared<FinalError>(err);
+  return Error::WithDetail(err, std::move(mark));
 }
 
 bool IsFinal(const Error& err) { return err.As<FinalError>() != nullptr; }

@@ -13,6 +13,7 @@
 #include "pkg/base/terminal.h"
 #include "pkg/core/error_url.h"
 #include "pkg/core/secret_name.h"
+#include "pkg/core/secret_text.h"
 #include "pkg/fs/os_error.h"
 #include "pkg/fs/path.h"
 #include "pkg/json/json.h"
@@ -94,6 +95,34 @@ std::string Format(const char* pattern, ...) {
 std::string DateTime(const std::tm& tm) {
   return Format("%04d-%02d-%02dT%02d:%02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
                 tm.tm_hour, tm.tm_min, tm.tm_sec);
+}
+
+// The compact JSON of one object holding the members of both, those of own
+// where both have a name, written without copying either: a line's
+// payloads may hold a whole answer.
+Result<std::string> EncodeMerged(const json::Object& fields, const json::Object& own) {
+  std::string out = "{";
+  auto member = [&out](const std::string& name, const json::Value& value) -> Status {
+    auto encoded = json::Encode(value);
+    if (!encoded.ok()) return encoded.error();
+    if (out.size() > 1) out += ',';
+    out += *json::Encode(json::Value(name));
+    out += ':';
+    out += *encoded;
+    return Status::Ok();
+  };
+  auto f = fields.begin();
+  auto o = own.begin();
+  while (f != fields.end() || o != own.end()) {
+    bool take_own = f == fields.end() || (o != own.end() && o->first <= f->first);
+    if (take_own && f != fields.end() && o->first == f->first) ++f;
+    auto& next = take_own ? o : f;
+    Status st = member(next->first, next->second);
+    if (!st.ok()) return st.error();
+    ++next;
+  }
+  out += '}';
+  return out;
 }
 
 }  // namespace
@@ -226,13 +255,15 @@ void Recorder::emit(int severity, std::string_view message, const json::Object& 
 }
 
 void Recorder::emitJSON(int severity, std::string_view message, const json::Object& fields) {
-  json::Object line = fields;
-  line["time"] = json::Value(formatJSONTime(std::chrono::system_clock::now()));
-  line["level"] = json::Value(levelName(severity));
-  line["msg"] = json::Value(message);
-  auto text = json::Encode(json::Value(std::move(line)));
+  json::Object own{
+      {"time", json::Value(formatJSONTime(std::chrono::system_clock::now()))},
+      {"level", json::Value(levelName(severity))},
+      {"msg", json::Value(message)},
+  };
+  auto text = EncodeMerged(fields, own);
   if (!text.ok()) return;
-  writeLine(*text + "\n");
+  text->push_back('\n');
+  writeLine(*text);
 }
 
 void Recorder::emitText(int severity, std::string_view message, const json::Object& fields) {
@@ -250,7 +281,8 @@ void Recorder::emitText(int severity, std::string_view message, const json::Obje
     line += '=';
     line += formatTextValue(value);
   }
-  writeLine(line + "\n");
+  line += '\n';
+  writeLine(line);
 }
 
 void Recorder::writeLine(const std::string& line) {
@@ -304,7 +336,8 @@ std::string formatTextValue(const json::Value& value) {
 
 std::string sanitizeError(const std::optional<Error>& err) {
   if (!err) return "";
-  const std::string& message = err->message();
+  // A failed answer's body travels in the message.
+  const std::string message = maskSecretsInText(err->message());
   std::string out;
   for (size_t i = 0; i < message.size();) {
     size_t len = URLLength(message, i);

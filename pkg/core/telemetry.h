@@ -90,7 +90,8 @@ std::string_view levelName(int severity);
 // A field value in a text line.
 std::string formatTextValue(const json::Value& value);
 // The error's message with the query and fragment of every http(s) URL in it
-// removed; "" without an error.
+// removed and the secret-named members of the JSON it quotes (a failed
+// answer's body) masked, see maskSecretsInText; "" without an error.
 std::string sanitizeError(const std::optional<Error>& err);
 // The payload with the value of every member whose name denotes a secret
 // (isSecretName: password, adminPass, token, sk, api key, ...) replaced by

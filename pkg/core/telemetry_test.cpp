@@ -31,7 +31,11 @@ class TempDir {
     std::string pattern = (std::filesystem::temp_directory_path() / "qelvo-log-XXXXXX").string();
     dir_ = mkdtemp(pattern.data());
   }
-  ~TempDir() { std::filesystem::remove_all(dir_); }
+  // A directory a test made unreadable must not abort the run on its way out.
+  ~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+  }
   std::string Path(const std::string& name) const { return dir_ + "/" + name; }
 
  private:

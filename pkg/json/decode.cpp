@@ -262,8 +262,17 @@ Result<Value> DecodeValidUTF8(std::string_view text) {
 
 Result<Value> Decode(std::string_view text) {
   // Bytes that are not UTF-8 become U+FFFD, as lenient decoders do, rather
-  // than failing the whole document.
-  if (!internal::IsValidUTF8(text)) return DecodeValidUTF8(internal::ReplaceInvalidUTF8(text));
+  // than failing the whole document; so do escapes of lone surrogates,
+  // which stand for no character either.
+  if (!internal::IsValidUTF8(text)) {
+    std::string repaired = internal::ReplaceInvalidUTF8(text);
+    internal::ReplaceLoneSurrogateEscapes(&repaired);
+    return DecodeValidUTF8(repaired);
+  }
+  if (text.find("\\u") != std::string_view::npos) {
+    std::string repaired(text);
+    if (internal::ReplaceLoneSurrogateEscapes(&repaired)) return DecodeValidUTF8(repaired);
+  }
   return DecodeValidUTF8(text);
 }
 

@@ -73,6 +73,39 @@ TEST(DecodeTest, InvalidUTF8InStringsBecomesReplacementCharacters) {
   EXPECT_EQ(MustDecode("[\"a\xff" "b\"]"), Value(Array{Value("a\xEF\xBF\xBD" "b")}));
 }
 
+// A lone surrogate escape stands for no character: one U+FFFD each, as an
+// invalid byte, while pairs and escaped backslashes before a 'u' are left.
+TEST(DecodeTest, LoneSurrogateEscapesBecomeReplacementCharacters) {
+  const std::string kFFFD = "\xEF\xBF\xBD";
+  struct {
+    std::string_view text;
+    std::string want;
+  } cases[] = {
+      {R"(["\ud800"])", kFFFD},
+      {R"(["\udfff"])", kFFFD},
+      {R"(["a\ud800b"])", "a" + kFFFD + "b"},
+      {R"(["\ud800\u0041"])", kFFFD + "A"},
+      {R"(["\ud800\ud800\udc00"])", kFFFD + "\xF0\x90\x80\x80"},
+      {R"(["\udc00\ud800"])", kFFFD + kFFFD},
+      {R"(["\ud800\n"])", kFFFD + "\n"},
+      {R"(["\\ud800"])", "\\ud800"},
+      {R"(["\"\ud800"])", "\"" + kFFFD},
+      {"[\"\\ud800\xff\"]", kFFFD + kFFFD},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(MustDecode(c.text), Value(Array{Value(c.want)}));
+    auto doc = Document::DecodeFirst(std::string(c.text));
+    ASSERT_TRUE(doc.ok()) << doc.error().message();
+    EXPECT_EQ(doc->root().ToValue(), Value(Array{Value(c.want)}));
+  }
+  // Keys too, and what fails after the repair still fails with its own words.
+  EXPECT_EQ(MustDecode(R"({"\udbff":1})"), Value(Object{{kFFFD, Value(1)}}));
+  auto bad = Decode(R"(["\ud800\uZZZZ"])");
+  ASSERT_FALSE(bad.ok());
+  EXPECT_EQ(bad.error().message(), messages::kBadEscape);
+}
+
 // Decode wants exactly one value; DecodeFirst stops after the first one.
 TEST(DecodeTest, TrailingDataDecodeVersusDecodeFirst) {
   struct {
@@ -130,7 +163,6 @@ TEST(DecodeTest, ErrorsOnInvalidOrEmptyInput) {
       {"nul", messages::kBadLiteral},
       {"\"a\nb\"", messages::kControlInString},
       {R"(["\x"])", messages::kBadEscape},
-      {R"(["\ud800"])", messages::kBadEscape},
       // Tokens glued together make one malformed number or literal.
       {"[1true]", messages::kBadNumber},
       {"[1-2]", messages::kBadNumber},

@@ -82,7 +82,7 @@ class DocumentBuilder {
  public:
   enum class Outcome { kDone, kNotTaken, kInvalidUTF8 };
 
-  explicit DocumentBuilder(Document& doc) : doc_(doc), text_(doc.text_) {}
+  explicit DocumentBuilder(Document& doc) : doc_(*doc.storage_), text_(doc_.text_) {}
 
   Outcome Parse() {
     // Typical answers hold one value per 15 bytes or more; reserved pages
@@ -248,18 +248,26 @@ class DocumentBuilder {
   // The members gathered since base in key order, as positions among them.
   void SortMembers(size_t base, internal::KeyLayouts::Order* order) const {
     auto key = [this, base](uint32_t position) { return KeyOf(pending_[base + position]); };
+    auto count = static_cast<uint32_t>(pending_.size() - base);
     order->clear();
-    // Insertion sort: objects are small, and it is stable, so equal keys
-    // stay in document order and the last of them ends each run.
-    for (uint32_t position = 0; position < pending_.size() - base; ++position) {
-      std::string_view moving = key(position);
-      size_t hole = order->size();
-      order->push_back(position);
-      while (hole > 0 && KeyLess(moving, key((*order)[hole - 1]))) {
-        (*order)[hole] = (*order)[hole - 1];
-        --hole;
+    if (count > kInsertionSortLimit) {
+      // Both sorts are stable, so equal keys stay in document order and the
+      // last of them ends each run.
+      order->resize(count);
+      for (uint32_t position = 0; position < count; ++position) (*order)[position] = position;
+      std::stable_sort(order->begin(), order->end(),
+                       [&key](uint32_t a, uint32_t b) { return KeyLess(key(a), key(b)); });
+    } else {
+      for (uint32_t position = 0; position < count; ++position) {
+        std::string_view moving = key(position);
+        size_t hole = order->size();
+        order->push_back(position);
+        while (hole > 0 && KeyLess(moving, key((*order)[hole - 1]))) {
+          (*order)[hole] = (*order)[hole - 1];
+          --hole;
+        }
+        (*order)[hole] = position;
       }
-      (*order)[hole] = position;
     }
     size_t kept = 0;
     for (size_t i = 0; i < order->size(); ++i) {
@@ -482,18 +490,35 @@ class DocumentBuilder {
       default: return false;
     }
     int unit = Hex4();
-    if (unit < 0 || (unit >= 0xDC00 && unit <= 0xDFFF)) return false;
+    if (unit < 0) return false;
     char32_t cp = static_cast<char32_t>(unit);
-    if (unit >= 0xD800 && unit <= 0xDBFF) {
-      // A high surrogate must be followed by an escaped low one.
-      if (text_.compare(pos_, 2, "\\u") != 0) return false;
-      pos_ += 2;
-      int low = Hex4();
-      if (low < 0xDC00 || low > 0xDFFF) return false;
-      cp = 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) + (static_cast<char32_t>(low) - 0xDC00);
+    if (IsSurrogate(unit)) {
+      // Only a high surrogate followed by an escaped low one is a pair; a
+      // lone one stands for nothing and is repaired as an invalid byte is.
+      int low = unit <= 0xDBFF ? LowSurrogateAt(pos_) : -1;
+      if (low < 0) {
+        cp = 0xFFFD;
+      } else {
+        pos_ += 6;
+        cp = 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) + (static_cast<char32_t>(low) - 0xDC00);
+      }
     }
     AppendUTF8(cp, out);
     return true;
+  }
+
+  static bool IsSurrogate(int unit) { return unit >= 0xD800 && unit <= 0xDFFF; }
+
+  // The low surrogate escaped at i, or -1; nothing is consumed.
+  int LowSurrogateAt(size_t i) const {
+    if (text_.compare(i, 2, "\\u") != 0 || i + 6 > text_.size()) return -1;
+    int low = 0;
+    for (size_t k = i + 2; k < i + 6; ++k) {
+      int digit = HexValue(text_[k]);
+      if (digit < 0) return -1;
+      low = low * 16 + digit;
+    }
+    return low >= 0xDC00 && low <= 0xDFFF ? low : -1;
   }
 
   int Hex4() {
@@ -566,7 +591,11 @@ class DocumentBuilder {
     return true;
   }
 
-  Document& doc_;
+  // Insertion sort is quickest for the small objects of most answers, and
+  // quadratic: larger objects take a merge sort.
+  static constexpr uint32_t kInsertionSortLimit = 32;
+
+  Document::Storage& doc_;
   const std::string& text_;
   size_t pos_ = 0;
   bool invalid_utf8_ = false;
@@ -576,17 +605,19 @@ class DocumentBuilder {
   internal::KeyLayouts layouts_;
 };
 
+Document::Document() : storage_(std::make_unique<Storage>()) {}
+
 Result<Document> Document::DecodeFirst(std::string text) {
   if (text.size() <= kMaxText) {
     Document doc;
-    doc.text_ = std::move(text);
+    doc.storage_->text_ = std::move(text);
     auto outcome = DocumentBuilder(doc).Parse();
     if (outcome == DocumentBuilder::Outcome::kDone) return doc;
-    text = std::move(doc.text_);
+    text = std::move(doc.storage_->text_);
     if (outcome == DocumentBuilder::Outcome::kInvalidUTF8) {
       // Decode's repair, before parsing again.
       Document repaired;
-      repaired.text_ = internal::ReplaceInvalidUTF8(text);
+      repaired.storage_->text_ = internal::ReplaceInvalidUTF8(text);
       if (DocumentBuilder(repaired).Parse() == DocumentBuilder::Outcome::kDone) return repaired;
     }
   }
@@ -607,7 +638,7 @@ Document Document::FromList(const std::vector<Ref>& values) {
   return doc;
 }
 
-Document::Ref Document::root() const { return Ref(this, 0); }
+Document::Ref Document::root() const { return Ref(storage_.get(), 0); }
 
 bool Document::Ref::as_bool() const { return node().span.a != 0; }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,13 @@ namespace qelvo::json {
 class Document {
  public:
   class Ref;
+
+  // Move-only: Refs point at the storage, which stays where it is when the
+  // document moves, and a copy would be a second answer in memory.
+  Document(Document&&) noexcept = default;
+  Document& operator=(Document&&) noexcept = default;
+  Document(const Document&) = delete;
+  Document& operator=(const Document&) = delete;
 
   // The first JSON value of text, as DecodeFirst reads it (same values, same
   // errors); text becomes the document's buffer.
@@ -33,6 +41,9 @@ class Document {
  private:
   friend class DocumentBuilder;
   friend class Ref;
+  struct Storage;
+
+  Document();
 
   // One value. A member of an object also carries its key: offset and
   // length in text_.
@@ -60,6 +71,10 @@ class Document {
   static constexpr uint32_t kKeyInArena = 8;
   static constexpr uint32_t kKeyLengthShift = 4;
 
+  std::unique_ptr<Storage> storage_;
+};
+
+struct Document::Storage {
   std::string text_;
   // Strings and keys that had escapes, unescaped; the text itself is never
   // changed, so a failed decoding can still be described from it.
@@ -120,12 +135,12 @@ class Document::Ref {
 
  private:
   friend class Document;
-  Ref(const Document* doc, uint32_t index) : doc_(doc), index_(index) {}
+  Ref(const Storage* doc, uint32_t index) : doc_(doc), index_(index) {}
   const Node& node() const { return doc_->nodes_[index_]; }
   // The index past this value's subtree.
   uint32_t next() const;
 
-  const Document* doc_ = nullptr;
+  const Storage* doc_ = nullptr;
   uint32_t index_ = 0;
 };
 

@@ -47,12 +47,14 @@ TEST(Document, ReadsWhatDecodeReads) {
       R"({"\u0061b":1,"ab":2})",  // escaped and plain spellings of one key
       "[\"\xe2\x80\xa8 line separator\", \"<tag> & more\"]",
       "{\"bad\":\"\xff\xfe ok \xc3\"}",     // invalid UTF-8 becomes U+FFFD
+      // So does a lone surrogate escape.
+      "[\"\\ud800\"]", "[\"\\udc00\"]", "[\"\\ud800\\u0041\"]", "{\"\\ud800\":[\"\\udbff\\udfff\\udfff\"]}",
       "[{}] trailing text is ignored",
       "{\"a\":1}}",
       "[1e-400, 4.9e-324]",                // underflow: left to Decode
       // Refused, with Decode's words.
       "", "   ", "[", "{\"a\":}", "[1,]", "{\"a\" 1}", "[01]", "[1.]", "[-]", "[tru]", "[nul]",
-      "[\"\x01\"]", "[\"\\x\"]", "[\"\\ud800\"]", "[\"\\udc00\"]", "[\"\\ud800\\u0041\"]",
+      "[\"\x01\"]", "[\"\\x\"]", "[\"\\ud800\\uZZZZ\"]",
       "[\"abc", "[1e400]", "\xEF\xBB\xBF[1]", "[1]\0", "x", "{\"a\":1]",
       // Scalars at the top go through Decode entirely.
       "\"text\"", "12", "true", "null", "12abc",
@@ -69,6 +71,43 @@ TEST(Document, KeepsDecodesDepthLimit) {
     objects += '1';
     objects.append(depth, '}');
     ExpectSameAsDecodeFirst(objects);
+  }
+}
+
+// Objects past the small-object sort, in the layouts that hurt one sort or
+// another: ascending, descending, organ pipe, shuffled, with duplicates
+// whose last must win, keys sharing first bytes and prefixes.
+TEST(Document, OrdersLargeObjectsAsDecodeDoes) {
+  auto key = [](size_t i) {
+    std::string k(1, 'k');
+    k += std::to_string(i % 7);
+    k.append(i % 3, 'x');
+    k += std::to_string(i);
+    return k;
+  };
+  for (size_t count : {33u, 64u, 65u, 1000u, 5000u}) {
+    std::vector<size_t> layouts[4];
+    for (size_t i = 0; i < count; ++i) {
+      layouts[0].push_back(i);
+      layouts[1].push_back(count - 1 - i);
+      layouts[2].push_back(i % 2 == 0 ? i / 2 : count - 1 - i / 2);
+      layouts[3].push_back((i * 7919) % count);
+    }
+    for (const auto& layout : layouts) {
+      std::string text = "{";
+      for (size_t n = 0; n < layout.size(); ++n) {
+        // Every fifth member repeats an earlier key with a new value.
+        size_t i = n % 5 == 4 ? layout[n / 2] : layout[n];
+        text += '"';
+        text += key(i);
+        text += "\":";
+        text += std::to_string(n);
+        text += ',';
+      }
+      text.back() = '}';
+      SCOPED_TRACE(text.substr(0, 80));
+      ExpectSameAsDecodeFirst(text);
+    }
   }
 }
 

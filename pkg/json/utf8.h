@@ -20,4 +20,10 @@ bool IsValidUTF8(std::string_view text);
 // U+FFFD, one replacement per byte.
 std::string ReplaceInvalidUTF8(std::string_view text);
 
+// Each escape of a lone surrogate (\ud800 without a low one after it, or a
+// low one without a high one before) in the strings of a JSON text becomes
+// \ufffd, which has the same length, so positions in the text still hold.
+// False when there was none.
+bool ReplaceLoneSurrogateEscapes(std::string* text);
+
 }  // namespace qelvo::json::internal

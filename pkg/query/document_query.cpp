@@ -34,6 +34,8 @@ bool IsPathProjection(const Node& node) {
 
 class DocumentWalker {
  public:
+  explicit DocumentWalker(size_t limit) : limit_(limit) {}
+
   Document::Ref Path(const Node& node, Document::Ref current) {
     ++steps_;
     switch (node.type) {
@@ -76,27 +78,32 @@ class DocumentWalker {
     return current.element(static_cast<size_t>(i));
   }
 
+  // Past the limit the walk is left to the interpreter: nothing more is
+  // copied for a result that would be thrown away.
   void ProjectOne(const Node& right, Document::Ref item, std::vector<Document::Ref>* out) {
+    if (steps_ > limit_) return;
     Document::Ref r = Path(right, item);
     if (r.is_null()) return;
     steps_ += r.CopyCost();
     out->push_back(r);
   }
 
+  size_t limit_;
   size_t steps_ = 0;
 };
 
 // The walk's result when it stays within the interpreter's fixed budget,
 // below which the interpreter can neither fail nor differ.
-bool Walk(const Node& root, const Document& doc, Selection* selection) {
-  DocumentWalker walker;
+bool Walk(const Node& root, const Document& doc, const Budget& budget, Selection* selection) {
+  DocumentWalker walker(budget.steps);
   if (IsPath(root)) {
     selection->ref = walker.Path(root, doc.root());
   } else if (auto list = walker.Projection(root, doc.root())) {
+    if (walker.steps() > budget.steps) return false;
     selection->built = std::make_unique<json::Document>(json::Document::FromList(*list));
     selection->ref = selection->built->root();
   }
-  return walker.steps() <= Budget{}.steps;
+  return walker.steps() <= budget.steps;
 }
 
 }  // namespace
@@ -107,7 +114,7 @@ bool Walk(const Node& root, const Document& doc, Selection* selection) {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
-Result<Selection> Apply(std::string_view expression, const json::Document& doc) {
+Result<Selection> Apply(std::string_view expression, const json::Document& doc, const Budget& budget) {
   std::string_view trimmed = TrimSpace(expression);
   Selection selection;
   if (trimmed.empty()) {
@@ -115,10 +122,10 @@ Result<Selection> Apply(std::string_view expression, const json::Document& doc) 
     return selection;
   }
   if (auto root = Parse(trimmed); root.ok() && (IsPath(**root) || IsPathProjection(**root))) {
-    if (Walk(**root, doc, &selection)) return selection;
+    if (Walk(**root, doc, budget, &selection)) return selection;
     selection = Selection();
   }
-  auto value = Apply(expression, doc.root().ToValue());
+  auto value = Apply(expression, doc.root().ToValue(), budget);
   if (!value.ok()) return value.error();
   selection.value = std::move(*value);
   return selection;

@@ -61,15 +61,16 @@ TEST(DocumentQuery, WalksPathsWithoutCopying) {
   EXPECT_TRUE(results->ref && *results->ref == doc->root().find("returnObj").find("results"));
 }
 
-// A projection whose copies pass the interpreter's fixed budget is left to
-// the interpreter, which decides whether it may go on.
+// A projection whose copies pass the budget's fixed steps is left to the
+// interpreter, which decides with the same budget whether it may go on;
+// the walk stops copying there.
 TEST(DocumentQuery, LeavesCostlyProjectionsToTheInterpreter) {
-  // 40,000 lists of 100 numbers: over four million values to copy.
+  // 100 lists of 100 numbers: 10,000 values to copy, past 1,000 steps.
   std::string list = "[1";
   for (int i = 1; i < 100; ++i) list += ",1";
   list += ']';
   std::string text = "{\"a\":[";
-  for (int i = 0; i < 40000; ++i) {
+  for (int i = 0; i < 100; ++i) {
     if (i > 0) text += ',';
     text += "{\"b\":";
     text += list;
@@ -79,11 +80,25 @@ TEST(DocumentQuery, LeavesCostlyProjectionsToTheInterpreter) {
   auto doc = json::Document::DecodeFirst(text);
   ASSERT_TRUE(doc.ok()) << doc.error().message();
   json::Value value = doc->root().ToValue();
-  auto want = Apply("a[].b", value);
-  auto got = Apply("a[].b", *doc);
-  ASSERT_EQ(got.ok(), want.ok());
-  if (want.ok()) {
-    EXPECT_EQ(Text(Result(*got)), Text(*want));
+  struct {
+    Budget budget;
+    bool ok;
+  } cases[] = {
+      {{.steps = 1000, .steps_per_input_value = 16}, true},  // the answer's size allows more
+      {{.steps = 1000, .steps_per_input_value = 0}, false},
+      {{}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.budget.steps_per_input_value);
+    auto want = Apply("a[].b", value, c.budget);
+    auto got = Apply("a[].b", *doc, c.budget);
+    ASSERT_EQ(want.ok(), c.ok);
+    ASSERT_EQ(got.ok(), want.ok());
+    if (want.ok()) {
+      EXPECT_EQ(Text(Result(*got)), Text(*want));
+    } else {
+      EXPECT_EQ(got.error().message(), want.error().message());
+    }
   }
 }
 

@@ -24,12 +24,12 @@ Result<json::Value> Expression::Search(const json::Value& data, const Budget& bu
   return Evaluate(source_, *root_, data, budget);
 }
 
-Result<json::Value> Apply(std::string_view expression, const json::Value& data) {
+Result<json::Value> Apply(std::string_view expression, const json::Value& data, const Budget& budget) {
   std::string_view trimmed = TrimSpace(expression);
   if (trimmed.empty()) return data;
   auto compiled = Expression::Compile(trimmed);
   if (!compiled.ok()) return ApplyFailed(compiled.error());
-  auto result = compiled->Search(data);
+  auto result = compiled->Search(data, budget);
   if (!result.ok()) return ApplyFailed(result.error());
   return result;
 }

@@ -33,7 +33,7 @@ class Expression {
 // Applies expression to data. An expression that is empty after trimming
 // white space returns data unchanged; a failure to compile or evaluate is
 // "JMESPath 表达式错误: <the evaluator's message>".
-Result<json::Value> Apply(std::string_view expression, const json::Value& data);
+Result<json::Value> Apply(std::string_view expression, const json::Value& data, const Budget& budget = {});
 
 // Fails with Apply's error when expression cannot be compiled (a syntax
 // error, an unknown function, a wrong number of arguments), so that a caller
@@ -55,6 +55,7 @@ struct Selection {
 // document's value. Paths of fields and indexes, and projections of such
 // paths over a list ("a.b[].c", "a[*].b"), are evaluated on the document;
 // any other expression evaluates on a Value made from it.
-Result<Selection> Apply(std::string_view expression, const json::Document& doc);
+// The same budget holds for both.
+Result<Selection> Apply(std::string_view expression, const json::Document& doc, const Budget& budget = {});
 
 }  // namespace qelvo::query

@@ -16,7 +16,9 @@ struct ClientPeer {
   static std::optional<Error> defaultShouldRetry(const Client& c, const Context& ctx,
                                                  const HttpResponse* response, const std::string& body,
                                                  const std::optional<Error>& err) {
-    return c.defaultShouldRetry(ctx, response, body, err);
+    std::shared_ptr<const HttpResponse> shared;
+    if (response != nullptr) shared = std::make_shared<const HttpResponse>(*response);
+    return c.defaultShouldRetry(ctx, shared, body, err);
   }
   static retry::DelayFunc defaultDelayTypeFunc(const Client& c, const retryOption& settings) {
     return c.defaultDelayTypeFunc(settings);

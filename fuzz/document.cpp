@@ -1,0 +1,31 @@
+// Decodes arbitrary bytes both ways: the compact document and the Value
+// decoder must accept the same texts, read the same values (the encoders'
+// texts also tell -0 from 0 and show the member order) and word the same
+// errors.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "pkg/json/document.h"
+#include "pkg/json/json.h"
+
+namespace json = qelvo::json;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string_view text(reinterpret_cast<const char*>(data), size);
+  auto value = json::DecodeFirst(text);
+  auto doc = json::Document::DecodeFirst(std::string(text));
+  if (doc.ok() != value.ok()) std::abort();
+  if (!value.ok()) {
+    if (doc.error().message() != value.error().message()) std::abort();
+    return 0;
+  }
+  if (!(doc->root().ToValue() == *value)) std::abort();
+  for (int indent : {0, 2}) {
+    auto encoded = json::Encode(*value, {.indent = indent});
+    if (encoded.ok() && json::Encode(doc->root(), {.indent = indent}) != *encoded) std::abort();
+  }
+  return 0;
+}
