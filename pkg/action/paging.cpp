@@ -17,7 +17,11 @@ Result<int64_t> IntegerParam(const json::Object& params, const char* name, int64
   if (it == params.end() || it->second.is_null()) return fallback;
   const json::Value& v = it->second;
   if (v.is_int()) return v.as_int();
-  if (v.is_double() && v.as_double() == std::trunc(v.as_double())) return static_cast<int64_t>(v.as_double());
+  // Past ±2^62 a double no longer names a page anyone asked for, and the
+  // conversion of one beyond int64_t would be undefined.
+  if (v.is_double() && v.as_double() == std::trunc(v.as_double()) && std::fabs(v.as_double()) < 0x1p62) {
+    return static_cast<int64_t>(v.as_double());
+  }
   if (v.is_string()) {
     const std::string& text = v.as_string();
     int64_t n = 0;

@@ -180,6 +180,11 @@ TEST(PagingTest, PageParametersKeepTheirKind) {
   auto bad = FirstPageParams(ListAction(false), {{"pageSize", "ten"}});
   ASSERT_FALSE(bad.ok());
   EXPECT_EQ(bad.error().message(), "pageSize 不是整数: \"ten\"");
+  // A number too large for a page is refused, not converted past int64_t.
+  for (double huge : {1e300, -1e300, 9.3e18}) {
+    auto refused = FirstPageParams(ListAction(false), {{"pageNo", huge}});
+    EXPECT_FALSE(refused.ok()) << huge;
+  }
 }
 
 TEST(PagingTest, AFailingPageFailsTheWholeWithItsNumber) {

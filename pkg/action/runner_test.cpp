@@ -135,12 +135,11 @@ TEST_F(RunnerTest, PausesGrowAndRetryAfterIsCappedAtAMinute) {
 }
 
 TEST_F(RunnerTest, EveryPageOfARunGoesThroughOneTransport) {
-  std::deque<Result<core::HttpResponse>> pages;
+  auto& pages = transport_->script["/v/list"];
   for (int page = 1; page <= 3; ++page) {
-    pages.push_back(Answer(200, R"({"returnObj":{"totalPage":3,"totalCount":3,"results":[{"id":)" +
-                                    std::to_string(page) + "}]}}"));
+    pages.emplace_back(Answer(200, R"({"returnObj":{"totalPage":3,"totalCount":3,"results":[{"id":)" +
+                                       std::to_string(page) + "}]}}"));
   }
-  transport_->script["/v/list"] = pages;
   auto merged = Make()->Once(kList, {{"pageSize", "1"}}, PagingOptions{true, std::nullopt});
   ASSERT_TRUE(merged.ok()) << merged.error().message();
   EXPECT_EQ(transport_->To("/v/list"), 3u);
