@@ -21,6 +21,8 @@ class ChunkedOutput {
       : write_(std::move(write)), buffer_(new char[kChunk]) {}
 
   void Append(std::string_view text) {
+    // An empty view may hold no pointer at all, which memcpy must not see.
+    if (text.empty()) return;
     if (text.size() > kChunk - used_) Send();
     if (text.size() > kChunk) {
       Write(text);
