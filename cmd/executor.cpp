@@ -37,11 +37,11 @@ action::RunnerSetup Setup(cli::Command& command, const config::Config& settings,
 
 // The request caught instead of sent, printed as a curl line: the first
 // page's with --all-pages, the change's with --wait.
-Status DryRun(cli::Command& command, const config::Config& settings, const action::ActionSpec& spec,
+Status DryRun(cli::Command& command, const config::Config& settings, const action::ActionSpec& actionSpec,
               const ParamMap& params, const WorkflowOptions& options) {
   ParamMap sent = params;
   if (options.allPages) {
-    auto first = action::FirstPageParams(spec, params);
+    auto first = action::FirstPageParams(actionSpec, params);
     if (!first.ok()) return first.error();
     sent = std::move(*first);
   }
@@ -50,7 +50,7 @@ Status DryRun(cli::Command& command, const config::Config& settings, const actio
   setup.transport = capture;
   setup.recorder = nullptr;  // nothing is exchanged, so nothing is logged
   action::Runner runner(std::move(setup));
-  auto answer = runner.Call(spec, sent);
+  auto answer = runner.Call(actionSpec, sent);
   if (!capture->request()) return answer.ok() ? Status() : Status(answer.error());
   const char* bundle = std::getenv(kCABundleVariable);
   command.OutOrStdout() << core::curlCommandLine(*capture->request(), options.showSignature,
@@ -82,8 +82,8 @@ Status runWithSettings(cli::Command& command, const ProductSummary& product, con
   }
   auto retries = action::ParseRetries(settings.Retries);
   if (!retries.ok()) return retries.error();
-  action::ActionSpec spec = specOf(product, action);
-  if (options.dryRun) return DryRun(command, settings, spec, *params, options);
+  action::ActionSpec actionSpec = specOf(product, action);
+  if (options.dryRun) return DryRun(command, settings, actionSpec, *params, options);
 
   action::Runner runner(Setup(command, settings, *retries));
   action::PagingOptions paging{options.allPages, options.maxItems};
@@ -92,11 +92,11 @@ Status runWithSettings(cli::Command& command, const ProductSummary& product, con
     const DescribeTarget& target = *options.wait;
     action::DescribeSpec describe{specOf(product, *product.FindAction(target.describe)), target.idParam,
                                   target.deletes};
-    outcome = runner.WaitOnResource(spec, *params, describe, WaitOptionsOf(options));
+    outcome = runner.WaitOnResource(actionSpec, *params, describe, WaitOptionsOf(options));
   } else if (!options.waitUntil.empty()) {
-    outcome = runner.Wait(spec, *params, paging, WaitOptionsOf(options));
+    outcome = runner.Wait(actionSpec, *params, paging, WaitOptionsOf(options));
   } else {
-    auto answer = runner.Once(spec, *params, paging);
+    auto answer = runner.Once(actionSpec, *params, paging);
     if (!answer.ok()) return answer.error();
     outcome = action::Outcome{std::move(*answer), std::nullopt};
   }
@@ -112,14 +112,14 @@ Status runWithSettings(cli::Command& command, const ProductSummary& product, con
 }  // namespace
 
 action::ActionSpec specOf(const ProductSummary& product, const ActionSummary& action) {
-  action::ActionSpec spec{std::string(product.Code), std::string(action.Name), std::string(action.Method),
+  action::ActionSpec actionSpec{std::string(product.Code), std::string(action.Name), std::string(action.Method),
                           std::string(action.Path), std::string(action.Endpoint), {}};
   if (action.DocParsed) {
     for (const auto& p : action.Params) {
-      if (p.Query) spec.queryNames.emplace(p.Name);
+      if (p.Query) actionSpec.queryNames.emplace(p.Name);
     }
   }
-  return spec;
+  return actionSpec;
 }
 
 Status runAction(cli::Command& command, const ProductSummary& product, const ActionSummary& action) {
