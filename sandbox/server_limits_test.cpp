@@ -14,7 +14,7 @@
 #include "sandbox/test_catalogue.h"
 #include "sandbox/test_https.h"
 #include "sandbox/test_signer.h"
-#include "sandbox/test_tempdir.h"
+#include "pkg/testkit/temp_dir.h"
 
 namespace qelvo::sandbox {
 namespace {
@@ -92,7 +92,7 @@ class ServerLimitsTest : public ::testing::Test {
         testing::SignedRequest(s, "demo-global.localhost", "GET", "/v4/demo/items", {{"regionID", "r1"}}, ""));
   }
 
-  testing::TempDir tmp_;
+  testkit::TempDir tmp_;
   testing::Signed signer_;
   CertFiles certs_;
   std::ostringstream log_;

@@ -12,7 +12,7 @@
 
 #include "sandbox/reply.h"
 #include "sandbox/test_kinds.h"
-#include "sandbox/test_tempdir.h"
+#include "pkg/testkit/temp_dir.h"
 
 namespace qelvo::sandbox {
 namespace {
@@ -47,7 +47,7 @@ class StoreTest : public ::testing::Test {
 
   Kinds kinds_;
   std::chrono::system_clock::time_point now_ = std::chrono::system_clock::now();
-  testing::TempDir tmp_;
+  testkit::TempDir tmp_;
 };
 
 TEST_F(StoreTest, StatusesSettleAfterTheDelay) {
