@@ -6,7 +6,6 @@
 #include <sys/types.h>
 
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,9 +24,10 @@ using testkit::RunProcess;
 using testkit::TempDir;
 using testkit::TerminalRun;
 
-// The programs under test and the checkout, from the environment CTest gives
-// each test (QELVO_CLI_PROGRAM, QELVO_SANDBOX_PROGRAM, QELVO_SOURCE_DIR); a
-// missing one ends the run with a message naming it.
+// The programs under test, from the environment CTest gives each test
+// (QELVO_CLI_PROGRAM, QELVO_SANDBOX_PROGRAM), and the checkout
+// (QELVO_SOURCE_DIR, set by the shared test entry point); a missing one ends
+// the run with a message naming it.
 const std::string& CliProgram();
 const std::string& SandboxProgram();
 std::filesystem::path SourceDir();
