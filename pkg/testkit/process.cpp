@@ -33,6 +33,15 @@ struct Pipe {
   int fd[2] = {-1, -1};
 };
 
+// Destroyed on every way out, a failed start included.
+struct FileActions {
+  FileActions() { posix_spawn_file_actions_init(&actions); }
+  ~FileActions() { posix_spawn_file_actions_destroy(&actions); }
+  FileActions(const FileActions&) = delete;
+  FileActions& operator=(const FileActions&) = delete;
+  posix_spawn_file_actions_t actions;
+};
+
 std::vector<std::string> EnvLines(const Env& env) {
   std::vector<std::string> lines;
   for (const auto& [name, value] : env) lines.push_back(name + "=" + value);
@@ -125,13 +134,14 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
   signal(SIGPIPE, SIG_IGN);
   Pipe in, out, err;
   fcntl(in.fd[1], F_SETFL, O_NONBLOCK);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, in.fd[0], 0);
-  posix_spawn_file_actions_adddup2(&actions, out.fd[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, err.fd[1], 2);
-  pid_t pid = Spawn(program, args, env, actions);
-  posix_spawn_file_actions_destroy(&actions);
+  pid_t pid = -1;
+  {
+    FileActions f;
+    posix_spawn_file_actions_adddup2(&f.actions, in.fd[0], 0);
+    posix_spawn_file_actions_adddup2(&f.actions, out.fd[1], 1);
+    posix_spawn_file_actions_adddup2(&f.actions, err.fd[1], 2);
+    pid = Spawn(program, args, env, f.actions);
+  }
   in.CloseRead();
   out.CloseWrite();
   err.CloseWrite();
