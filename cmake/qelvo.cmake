@@ -50,7 +50,8 @@ function(qelvo_test name)
 endfunction()
 
 # --- Module layering -------------------------------------------------------------
-# A module is a folder with qelvo_library targets (pkg/<name>, cmd, sandbox).
+# A module is a folder with qelvo_library targets (pkg/<name>, cmd, sandbox);
+# a folder inside one may be a module of its own (cmd/configure).
 # Every library sees the whole checkout on its include path, so the layering
 # is checked instead: a module's files may include the headers of the modules
 # their targets reach through DEPS, directly or transitively, and no others.

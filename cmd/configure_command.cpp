@@ -4,9 +4,9 @@
 
 #include <iostream>
 
-#include "cmd/configure.h"
-#include "cmd/configure_keys.h"
-#include "cmd/configure_messages.h"
+#include "cmd/configure/configure.h"
+#include "cmd/configure/configure_keys.h"
+#include "cmd/configure/messages.h"
 #include "cmd/messages.h"
 #include "cmd/prerun.h"
 #include "pkg/base/strings.h"

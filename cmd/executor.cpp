@@ -3,10 +3,9 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "cmd/describe_target.h"
+#include "cmd/configure/telemetry_init.h"
 #include "cmd/param.h"
 #include "cmd/root.h"
-#include "cmd/telemetry_init.h"
 #include "cmd/workflow_flags.h"
 #include "pkg/action/paging.h"
 #include "pkg/action/runner.h"

@@ -1,6 +1,6 @@
 #include "cmd/prerun.h"
 
-#include "cmd/telemetry_init.h"
+#include "cmd/configure/telemetry_init.h"
 #include "pkg/config/config.h"
 
 namespace qelvo::cmd {

@@ -1,8 +1,8 @@
 // The root's persistent pre-run: settings, then the event recorder.
 #pragma once
 
+#include "cmd/configure/telemetry_init.h"
 #include "cmd/root.h"
-#include "cmd/telemetry_init.h"
 #include "pkg/base/error.h"
 #include "pkg/cli/command.h"
 

@@ -1,4 +1,4 @@
-#include "cmd/configure.h"
+#include "cmd/configure/configure.h"
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -12,8 +12,8 @@
 #include <iterator>
 #include <ostream>
 
-#include "cmd/configure_keys.h"
-#include "cmd/configure_messages.h"
+#include "cmd/configure/configure_keys.h"
+#include "cmd/configure/messages.h"
 #include "pkg/base/strings.h"
 #include "pkg/base/utf8.h"
 #include "pkg/config/settings_edit.h"

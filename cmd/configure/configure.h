@@ -1,7 +1,7 @@
 // The interactive configure command: six questions on the console, the
 // answers written to ~/.qelvo-cli.yaml.
 //
-// Wiring: a command with Use/Short/Long from cmd/configure_messages.h
+// Wiring: a command with Use/Short/Long from cmd/configure/messages.h
 // (msg::kConfigureUse, kConfigureShort, kConfigureLong), no flags of its own,
 // positional words ignored, whose run function is
 //   return RunConfigure(std::cin, command_out, command_err, STDIN_FILENO);

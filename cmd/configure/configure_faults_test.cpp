@@ -12,9 +12,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "cmd/configure.h"
-#include "pkg/fs/file.h"
+#include "cmd/configure/configure.h"
 #include "pkg/config/test_env.h"
+#include "pkg/fs/file.h"
 
 namespace qelvo::cmd {
 namespace {

@@ -1,10 +1,10 @@
-#include "cmd/configure_keys.h"
+#include "cmd/configure/configure_keys.h"
 
 #include <cctype>
 #include <ostream>
 
-#include "cmd/configure.h"
-#include "cmd/configure_messages.h"
+#include "cmd/configure/configure.h"
+#include "cmd/configure/messages.h"
 #include "pkg/base/strings.h"
 #include "pkg/config/settings_edit.h"
 #include "pkg/printer/printer.h"

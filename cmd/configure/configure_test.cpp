@@ -1,4 +1,4 @@
-#include "cmd/configure.h"
+#include "cmd/configure/configure.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +14,8 @@
 #include <chrono>
 #include <sstream>
 
-#include "pkg/fs/file.h"
 #include "pkg/config/test_env.h"
+#include "pkg/fs/file.h"
 
 namespace qelvo::cmd {
 namespace {

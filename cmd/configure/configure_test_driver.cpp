@@ -6,8 +6,8 @@
 #include <iostream>
 #include <string>
 
-#include "cmd/configure.h"
-#include "cmd/telemetry_init.h"
+#include "cmd/configure/configure.h"
+#include "cmd/configure/telemetry_init.h"
 
 int main(int argc, char** argv) {
   qelvo::config::FlagValues flags;

@@ -1,8 +1,8 @@
-#include "cmd/telemetry_init.h"
+#include "cmd/configure/telemetry_init.h"
 
 #include <ostream>
 
-#include "cmd/configure_messages.h"
+#include "cmd/configure/messages.h"
 
 namespace qelvo::cmd {
 namespace {

@@ -1,11 +1,11 @@
-#include "cmd/telemetry_init.h"
+#include "cmd/configure/telemetry_init.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 
-#include "pkg/fs/file.h"
 #include "pkg/config/test_env.h"
+#include "pkg/fs/file.h"
 
 namespace qelvo::cmd {
 namespace {

@@ -1,4 +1,4 @@
-#include "cmd/live_completion.h"
+#include "cmd/value_completion/live_completion.h"
 
 #include <sys/stat.h>
 
@@ -19,6 +19,9 @@ namespace qelvo::cmd {
 namespace {
 
 using cli::Completions;
+using commands::ActionSummary;
+using commands::ParamSummary;
+using commands::ProductSummary;
 using std::chrono::seconds;
 
 constexpr seconds kCallLimit{1};

@@ -13,17 +13,18 @@
 
 #include <string_view>
 
-#include "cmd/command_table.h"
 #include "pkg/cli/command.h"
+#include "pkg/commands/command_table.h"
 
 namespace qelvo::cmd {
 
-cli::Completions liveIDCompletion(const ProductSummary& product, const ActionSummary& action,
-                                  std::string_view flag, std::string_view partial,
-                                  const cli::GivenFlags& given);
+cli::Completions liveIDCompletion(const commands::ProductSummary& product,
+                                  const commands::ActionSummary& action, std::string_view flag,
+                                  std::string_view partial, const cli::GivenFlags& given);
 
 // The list action for an "<x>ID" flag (Describe<X>s, …es, …ies), if the
 // product has one.
-const ActionSummary* listActionFor(const ProductSummary& product, std::string_view flag);
+const commands::ActionSummary* listActionFor(const commands::ProductSummary& product,
+                                             std::string_view flag);
 
 }  // namespace qelvo::cmd

@@ -1,20 +1,23 @@
-#include "cmd/value_completion.h"
+#include "cmd/value_completion/value_completion.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
 
-#include "cmd/enum_values.h"
-#include "cmd/live_completion.h"
-#include "cmd/param_types.h"
-#include "cmd/workflow_flag_names.h"
-#include "cmd/workflow_messages.h"
+#include "cmd/value_completion/live_completion.h"
+#include "pkg/commands/enum_values.h"
+#include "pkg/commands/param_types.h"
+#include "pkg/commands/workflow_flag_names.h"
 
 namespace qelvo::cmd {
 namespace {
 
 using cli::Completions;
+using commands::ActionSummary;
+using commands::CommandTable;
+using commands::ParamSummary;
+using commands::ProductSummary;
 
 Completions Nothing() { return Completions{{}, cli::kCompNoFileComp}; }
 
@@ -55,8 +58,8 @@ const std::map<std::string, Source, std::less<>>& FixedSources() {
       {"config", [](const CommandTable&, std::string_view) { return FileNames(); }},
       {"log-file", [](const CommandTable&, std::string_view) { return FileNames(); }},
       {"body", [](const CommandTable&, std::string_view p) { return completeAtFile(p); }},
-      {std::string(kDryRunFlag),
-       [](const CommandTable&, std::string_view p) { return Fixed({msg::kDryRunShowSignature}, p); }},
+      {std::string(commands::kDryRunFlag),
+       [](const CommandTable&, std::string_view p) { return Fixed({commands::kDryRunShowSignature}, p); }},
       {"find --product", [](const CommandTable& t, std::string_view p) { return ProductCodes(t, p); }},
   };
   return sources;
@@ -67,14 +70,14 @@ const ActionSummary* ActionOf(const cli::Command& cmd, const CommandTable& table
                               const ProductSummary** product) {
   const cli::Command* parent = cmd.Parent();
   if (parent == nullptr || parent->Parent() == nullptr || parent->Parent()->HasParent()) return nullptr;
-  *product = FindProduct(table, parent->Name());
+  *product = commands::FindProduct(table, parent->Name());
   return *product != nullptr ? (*product)->FindAction(cmd.Name()) : nullptr;
 }
 
 Completions ParamValue(const ProductSummary& product, const ActionSummary& action,
                        const ParamSummary& param, std::string_view partial, const cli::GivenFlags& given) {
-  if (KindOf(param.Type) == ParamKind::kComplex) return completeAtFile(partial);
-  std::vector<EnumValue> values = enumValues(param.Desc);
+  if (commands::KindOf(param.Type) == commands::ParamKind::kComplex) return completeAtFile(partial);
+  std::vector<commands::EnumValue> values = commands::enumValues(param.Desc);
   if (!values.empty()) {
     Completions out = Nothing();
     for (const auto& v : values) {

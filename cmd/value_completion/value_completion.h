@@ -8,8 +8,8 @@
 // file names for a flag that does not read a file.
 #pragma once
 
-#include "cmd/command_table.h"
 #include "pkg/cli/command.h"
+#include "pkg/commands/command_table.h"
 
 namespace qelvo::cmd {
 
@@ -17,7 +17,7 @@ namespace qelvo::cmd {
 inline constexpr std::string_view kOutputFormats[] = {"json", "table", "text", "csv", "yaml", "jsonl"};
 
 // Makes root answer the completion of every flag value below it.
-void installValueCompletion(cli::Command& root, const CommandTable& table);
+void installValueCompletion(cli::Command& root, const commands::CommandTable& table);
 
 // "@FILE" for a flag that takes JSON text or a file: the entries of the
 // directory the partial word names after "@", directories ending in "/".

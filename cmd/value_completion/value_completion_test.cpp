@@ -1,7 +1,7 @@
 // Completion of flag values through the completion request, on the
 // catalogue built into the program (no network: live completion is
 // switched off here and tested against the sandbox in tests/).
-#include "cmd/value_completion.h"
+#include "cmd/value_completion/value_completion.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "cmd/command_table.h"
+#include "pkg/commands/command_table.h"
 
-namespace qelvo::cmd {
+namespace qelvo::commands {
 namespace {
 
 struct HeadCase {
@@ -84,4 +84,4 @@ TEST(ActionHeadsTest, AnActionFoundAgainIsTheOneReadFirst) {
 }
 
 }  // namespace
-}  // namespace qelvo::cmd
+}  // namespace qelvo::commands

@@ -1,10 +1,10 @@
-#include "cmd/command_table.h"
+#include "pkg/commands/command_table.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
-namespace qelvo::cmd {
+namespace qelvo::commands {
 namespace {
 
 constexpr std::string_view kMagic = "QCMDTAB5";
@@ -305,4 +305,4 @@ Result<CommandTable> LoadCommandTable(std::string_view bytes) {
   return table;
 }
 
-}  // namespace qelvo::cmd
+}  // namespace qelvo::commands

@@ -19,7 +19,7 @@
 
 #include "pkg/base/error.h"
 
-namespace qelvo::cmd {
+namespace qelvo::commands {
 
 struct ParamSummary {
   std::string_view Name;
@@ -126,4 +126,4 @@ std::string SerializeCommandTable(const CommandTable& table);
 // Reads a serialised table; its texts point into bytes, which must outlive it.
 Result<CommandTable> LoadCommandTable(std::string_view bytes);
 
-}  // namespace qelvo::cmd
+}  // namespace qelvo::commands

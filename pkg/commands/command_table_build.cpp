@@ -1,12 +1,12 @@
-#include "cmd/command_table_build.h"
+#include "pkg/commands/command_table_build.h"
 
-#include "cmd/help_sections.h"
-#include "cmd/messages.h"
-#include "cmd/param_types.h"
 #include "pkg/catalogue/index.h"
+#include "pkg/commands/help_sections.h"
+#include "pkg/commands/messages.h"
+#include "pkg/commands/param_types.h"
 #include "pkg/docparser/docparser.h"
 
-namespace qelvo::cmd {
+namespace qelvo::commands {
 namespace {
 
 std::string_view Keep(CommandTable& table, std::string text) {
@@ -77,4 +77,4 @@ CommandTable BuildCommandTable(const catalogue::FS& files) {
   return table;
 }
 
-}  // namespace qelvo::cmd
+}  // namespace qelvo::commands

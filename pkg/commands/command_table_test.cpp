@@ -1,8 +1,8 @@
-#include "cmd/command_table_build.h"
+#include "pkg/commands/command_table_build.h"
 
 #include <gtest/gtest.h>
 
-namespace qelvo::cmd {
+namespace qelvo::commands {
 namespace {
 
 constexpr char kIndex[] = R"({
@@ -145,4 +145,4 @@ TEST(CommandTableTest, TruncatedBytesAreRefused) {
 }
 
 }  // namespace
-}  // namespace qelvo::cmd
+}  // namespace qelvo::commands

@@ -1,9 +1,9 @@
-#include "cmd/describe_target.h"
+#include "pkg/commands/describe_target.h"
 
 #include <cctype>
 #include <string_view>
 
-namespace qelvo::cmd {
+namespace qelvo::commands {
 namespace {
 
 constexpr std::string_view kCreate = "Create";
@@ -53,4 +53,4 @@ std::optional<DescribeTarget> describeTargetFor(const ProductSummary& product, c
   return DescribeTarget{describe, IdParam(kind), deletes};
 }
 
-}  // namespace qelvo::cmd
+}  // namespace qelvo::commands

@@ -8,9 +8,9 @@
 #include <optional>
 #include <string>
 
-#include "cmd/command_table.h"
+#include "pkg/commands/command_table.h"
 
-namespace qelvo::cmd {
+namespace qelvo::commands {
 
 // An action sent with a method other than GET (or HEAD) changes something,
 // so it must never be repeated by a wait.
@@ -26,4 +26,4 @@ struct DescribeTarget {
 // the action changes no kind that can be described.
 std::optional<DescribeTarget> describeTargetFor(const ProductSummary& product, const ActionSummary& action);
 
-}  // namespace qelvo::cmd
+}  // namespace qelvo::commands

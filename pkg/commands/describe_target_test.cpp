@@ -1,8 +1,8 @@
-#include "cmd/describe_target.h"
+#include "pkg/commands/describe_target.h"
 
 #include <gtest/gtest.h>
 
-namespace qelvo::cmd {
+namespace qelvo::commands {
 namespace {
 
 // A product with these actions (sorted, as a table holds them); names
@@ -68,4 +68,4 @@ TEST(DescribeTargetTest, EveryMethodButGetAndHeadChangesState) {
 }
 
 }  // namespace
-}  // namespace qelvo::cmd
+}  // namespace qelvo::commands

@@ -1,8 +1,8 @@
-#include "cmd/enum_values.h"
+#include "pkg/commands/enum_values.h"
 
 #include <algorithm>
 
-namespace qelvo::cmd {
+namespace qelvo::commands {
 namespace {
 
 // Where a list of values starts. The catalogue writes "取值范围："; the
@@ -88,4 +88,4 @@ std::vector<EnumValue> enumValues(std::string_view description) {
   return values;
 }
 
-}  // namespace qelvo::cmd
+}  // namespace qelvo::commands

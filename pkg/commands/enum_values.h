@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace qelvo::cmd {
+namespace qelvo::commands {
 
 struct EnumValue {
   std::string value;
@@ -18,4 +18,4 @@ struct EnumValue {
 // Empty unless the whole list after the marker reads as values.
 std::vector<EnumValue> enumValues(std::string_view description);
 
-}  // namespace qelvo::cmd
+}  // namespace qelvo::commands

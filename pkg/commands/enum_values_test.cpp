@@ -1,8 +1,8 @@
-#include "cmd/enum_values.h"
+#include "pkg/commands/enum_values.h"
 
 #include <gtest/gtest.h>
 
-namespace qelvo::cmd {
+namespace qelvo::commands {
 namespace {
 
 // value=gloss pairs joined by blanks, for a compact table.
@@ -55,4 +55,4 @@ TEST(EnumValuesTest, ListsAsTheCatalogueWritesThem) {
 }
 
 }  // namespace
-}  // namespace qelvo::cmd
+}  // namespace qelvo::commands

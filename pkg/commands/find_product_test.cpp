@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "cmd/command_table.h"
+#include "pkg/commands/command_table.h"
 
-namespace qelvo::cmd {
+namespace qelvo::commands {
 namespace {
 
 CommandTable TableOf(std::initializer_list<std::string_view> codes) {
@@ -92,4 +92,4 @@ TEST(FindActionTest, AnActionFoundFirstStaysValidWhenAllAreReadLater) {
 }
 
 }  // namespace
-}  // namespace qelvo::cmd
+}  // namespace qelvo::commands

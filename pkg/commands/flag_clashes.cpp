@@ -1,10 +1,10 @@
-#include "cmd/flag_clashes.h"
+#include "pkg/commands/flag_clashes.h"
 
-#include "cmd/workflow_flag_names.h"
-#include "cmd/workflow_messages.h"
 #include "pkg/base/strings.h"
+#include "pkg/commands/messages.h"
+#include "pkg/commands/workflow_flag_names.h"
 
-namespace qelvo::cmd {
+namespace qelvo::commands {
 
 std::vector<std::string> workflowFlagClashes(const CommandTable& table) {
   std::vector<std::string> clashes;
@@ -21,4 +21,4 @@ std::vector<std::string> workflowFlagClashes(const CommandTable& table) {
   return clashes;
 }
 
-}  // namespace qelvo::cmd
+}  // namespace qelvo::commands

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "cmd/command_table.h"
+#include "pkg/commands/command_table.h"
 
-namespace qelvo::cmd {
+namespace qelvo::commands {
 
 // One line per clash, in product, then action order.
 std::vector<std::string> workflowFlagClashes(const CommandTable& table);
 
-}  // namespace qelvo::cmd
+}  // namespace qelvo::commands

@@ -1,12 +1,12 @@
-#include "cmd/flag_clashes.h"
+#include "pkg/commands/flag_clashes.h"
 
 #include <gtest/gtest.h>
 
-#include "cmd/command_table_build.h"
-#include "cmd/testdata/fixture_catalogue.h"
-#include "cmd/testdata/workflow_fixture.h"
+#include "pkg/commands/command_table_build.h"
+#include "pkg/commands/testdata/fixture_catalogue.h"
+#include "pkg/commands/testdata/workflow_fixture.h"
 
-namespace qelvo::cmd {
+namespace qelvo::commands {
 namespace {
 
 TEST(FlagClashesTest, ReportsEveryParameterNamedLikeAWorkflowFlag) {
@@ -20,4 +20,4 @@ TEST(FlagClashesTest, ReportsEveryParameterNamedLikeAWorkflowFlag) {
 }
 
 }  // namespace
-}  // namespace qelvo::cmd
+}  // namespace qelvo::commands

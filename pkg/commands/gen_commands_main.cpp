@@ -6,18 +6,18 @@
 #include <cstdio>
 #include <fstream>
 
-#include "cmd/command_table_build.h"
-#include "cmd/enum_values.h"
-#include "cmd/flag_clashes.h"
 #include "pkg/catalogue/fs.h"
+#include "pkg/commands/command_table_build.h"
+#include "pkg/commands/enum_values.h"
+#include "pkg/commands/flag_clashes.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: %s OUTPUT\n", argv[0]);
     return 2;
   }
-  qelvo::cmd::CommandTable table = qelvo::cmd::BuildCommandTable(qelvo::catalogue::Embedded());
-  for (const auto& clash : qelvo::cmd::workflowFlagClashes(table)) {
+  qelvo::commands::CommandTable table = qelvo::commands::BuildCommandTable(qelvo::catalogue::Embedded());
+  for (const auto& clash : qelvo::commands::workflowFlagClashes(table)) {
     std::fprintf(stderr, "%s: warning: %s\n", argv[0], clash.c_str());
   }
   size_t params = 0, listed = 0;
@@ -25,12 +25,12 @@ int main(int argc, char** argv) {
     for (const auto& action : product.Actions()) {
       for (const auto& param : action.Params) {
         ++params;
-        if (!qelvo::cmd::enumValues(param.Desc).empty()) ++listed;
+        if (!qelvo::commands::enumValues(param.Desc).empty()) ++listed;
       }
     }
   }
   std::printf("%s: %zu of %zu parameters list their values\n", argv[0], listed, params);
-  std::string bytes = qelvo::cmd::SerializeCommandTable(table);
+  std::string bytes = qelvo::commands::SerializeCommandTable(table);
   std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   out.close();

@@ -1,9 +1,9 @@
-#include "cmd/help_sections.h"
+#include "pkg/commands/help_sections.h"
 
-#include "cmd/messages.h"
 #include "pkg/base/strings.h"
+#include "pkg/commands/messages.h"
 
-namespace qelvo::cmd {
+namespace qelvo::commands {
 namespace {
 
 void AppendTopLevel(const docparser::ParamDef& p, bool query, std::string& out) {
@@ -56,4 +56,4 @@ void formatChildrenTree(const std::vector<docparser::ParamDef>& members, const s
   }
 }
 
-}  // namespace qelvo::cmd
+}  // namespace qelvo::commands

@@ -9,7 +9,7 @@
 
 #include "pkg/docparser/docparser.h"
 
-namespace qelvo::cmd {
+namespace qelvo::commands {
 
 // "\nComplex Parameter:\n" and one line per top-level parameter that has
 // members, each followed by its member lines; empty when none has members.
@@ -23,4 +23,4 @@ std::string responseExampleSection(const docparser::APIDoc& doc);
 void formatChildrenTree(const std::vector<docparser::ParamDef>& members, const std::string& indent,
                         std::string& out);
 
-}  // namespace qelvo::cmd
+}  // namespace qelvo::commands

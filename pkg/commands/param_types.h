@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-namespace qelvo::cmd {
+namespace qelvo::commands {
 
 enum class ParamKind { kString, kInteger, kLong, kFloat, kBoolean, kComplex, kUnknown };
 
@@ -22,4 +22,4 @@ inline ParamKind KindOf(std::string_view type) {
   return ParamKind::kUnknown;
 }
 
-}  // namespace qelvo::cmd
+}  // namespace qelvo::commands

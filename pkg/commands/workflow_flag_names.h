@@ -6,7 +6,7 @@
 #include <array>
 #include <string_view>
 
-namespace qelvo::cmd {
+namespace qelvo::commands {
 
 inline constexpr std::string_view kAllPagesFlag = "all-pages";
 inline constexpr std::string_view kMaxItemsFlag = "max-items";
@@ -17,9 +17,12 @@ inline constexpr std::string_view kWaitTimeoutFlag = "wait-timeout";
 inline constexpr std::string_view kWaitIntervalFlag = "wait-interval";
 inline constexpr std::string_view kDryRunFlag = "dry-run";
 
+// The one value --dry-run takes: the signature shown, not redacted.
+inline constexpr std::string_view kDryRunShowSignature = "unsafe-show-signature";
+
 inline constexpr std::array<std::string_view, 8> kWorkflowFlagNames = {
     kAllPagesFlag,  kMaxItemsFlag,     kWaitFlag,      kWaitUntilFlag, kWaitFailFlag,
     kWaitTimeoutFlag, kWaitIntervalFlag, kDryRunFlag,
 };
 
-}  // namespace qelvo::cmd
+}  // namespace qelvo::commands

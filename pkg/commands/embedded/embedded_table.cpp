@@ -3,8 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "cmd/root.h"
-#include "pkg/catalogue/fs.h"
+#include "pkg/commands/embedded/embedded_table.h"
 
 __asm__(
     ".pushsection .rodata\n"
@@ -21,7 +20,7 @@ __asm__(
 extern "C" __attribute__((visibility("hidden"))) const char qelvo_command_table[];
 extern "C" __attribute__((visibility("hidden"))) const char qelvo_command_table_end[];
 
-namespace qelvo::cmd {
+namespace qelvo::commands {
 namespace {
 
 CommandTable LoadEmbedded() {
@@ -37,10 +36,9 @@ CommandTable LoadEmbedded() {
 
 }  // namespace
 
-const Catalogue& EmbeddedCatalogue() {
+const CommandTable& EmbeddedTable() {
   static const CommandTable table = LoadEmbedded();
-  static const Catalogue catalogue{&catalogue::Embedded(), &table};
-  return catalogue;
+  return table;
 }
 
-}  // namespace qelvo::cmd
+}  // namespace qelvo::commands

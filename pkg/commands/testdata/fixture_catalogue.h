@@ -7,7 +7,7 @@
 #include <map>
 #include <string>
 
-namespace qelvo::cmd::testing {
+namespace qelvo::commands::testing {
 
 inline std::map<std::string, std::string> FixtureFiles() {
   return {
@@ -70,4 +70,4 @@ inline std::map<std::string, std::string> FixtureFiles() {
   };
 }
 
-}  // namespace qelvo::cmd::testing
+}  // namespace qelvo::commands::testing

@@ -6,9 +6,9 @@
 #include <map>
 #include <string>
 
-#include "cmd/testdata/fixture_catalogue.h"
+#include "pkg/commands/testdata/fixture_catalogue.h"
 
-namespace qelvo::cmd::testing {
+namespace qelvo::commands::testing {
 
 inline std::map<std::string, std::string> WorkflowFixtureFiles() {
   auto files = FixtureFiles();
@@ -21,4 +21,4 @@ inline std::map<std::string, std::string> WorkflowFixtureFiles() {
   return files;
 }
 
-}  // namespace qelvo::cmd::testing
+}  // namespace qelvo::commands::testing
