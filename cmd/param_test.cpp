@@ -56,7 +56,7 @@ class GatherTest : public ::testing::Test {
   Result<ParamMap> Gather(std::string_view product, std::string_view name,
                           std::vector<std::string> flags, std::string_view body = "") {
     const ActionSummary& action = Action(product, name);
-    command_ = newActionCommand(*product_, action);
+    command_ = newActionCommand(*product_, action, invocation_);
     Status parsed = command_->ParseFlags(flags);
     if (!parsed.ok()) return parsed.error();
     return getAPIParams(*command_, action.DocParsed ? &action : nullptr, body);
@@ -67,6 +67,7 @@ class GatherTest : public ::testing::Test {
     return *json::Encode(json::Value(*params));
   }
 
+  Invocation invocation_;
   catalogue::FS files_;
   CommandTable table_;
   const ProductSummary* product_ = nullptr;

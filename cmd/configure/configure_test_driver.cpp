@@ -22,9 +22,10 @@ int main(int argc, char** argv) {
       flags.log_changed = true;
     }
   }
-  qelvo::Status status = qelvo::cmd::PreRun(flags, std::cerr);
+  auto recorder = qelvo::cmd::PreRun(flags, std::cerr);
+  qelvo::Status status = recorder.ok() ? qelvo::Status() : qelvo::Status(recorder.error());
   if (status.ok()) status = qelvo::cmd::RunConfigure(std::cin, std::cout, std::cerr, STDIN_FILENO);
-  qelvo::cmd::closeTelemetry();
+  if (recorder.ok()) qelvo::cmd::closeTelemetry(*recorder);
   if (!status.ok()) {
     std::cerr << "错误: " << status.error().message() << "\n";
     return 1;

@@ -18,7 +18,7 @@ TEST(PreRunTest, InitFailureStopsTheCommand) {
   config::FlagValues flags;
   flags.config = home.Path("none.json");
   std::ostringstream err;
-  Status s = PreRun(flags, err, settings);
+  auto s = PreRun(flags, err, settings);
   ASSERT_FALSE(s.ok());
   EXPECT_EQ(s.error().message(), "配置初始化失败: 读取指定配置文件 " + flags.config +
                                      " 失败: open " + flags.config + ": no such file or directory");
@@ -30,7 +30,7 @@ TEST(PreRunTest, BrokenDefaultFileStopsTheCommand) {
   home.Write(".qelvo-cli.yaml", "a: [\n");
   config::Settings settings;
   std::ostringstream err;
-  Status s = PreRun({}, err, settings);
+  auto s = PreRun({}, err, settings);
   ASSERT_FALSE(s.ok());
   EXPECT_EQ(s.error().message().rfind("配置初始化失败: 读取配置文件失败: While parsing config: ", 0),
             0u);
@@ -44,7 +44,9 @@ TEST(PreRunTest, RecorderFailureOnlyWarns) {
   flags.log = true;
   flags.log_changed = true;
   std::ostringstream err;
-  ASSERT_TRUE(PreRun(flags, err, settings).ok());
+  auto recorder = PreRun(flags, err, settings);
+  ASSERT_TRUE(recorder.ok());
+  EXPECT_EQ(*recorder, nullptr);
   EXPECT_EQ(err.str(), "[WARN] 初始化日志失败: 不支持的日志格式 \"XML\"，可选: json|text\n");
 }
 
@@ -54,10 +56,11 @@ TEST(PreRunTest, LoggingOffIsSilentWhateverTheFormat) {
   home.env().Set("QELVO_LOG_FILE", home.Path("logs/cli.log"));
   config::Settings settings;
   std::ostringstream err;
-  ASSERT_TRUE(PreRun({}, err, settings).ok());
+  auto recorder = PreRun({}, err, settings);
+  ASSERT_TRUE(recorder.ok());
   EXPECT_EQ(err.str(), "");
-  ASSERT_NE(CurrentRecorder(), nullptr);
-  EXPECT_FALSE(CurrentRecorder()->Enabled());
+  ASSERT_NE(*recorder, nullptr);
+  EXPECT_FALSE((*recorder)->Enabled());
   EXPECT_FALSE(std::filesystem::exists(home.Path("logs")));
 }
 
@@ -72,15 +75,16 @@ TEST(PreRunTest, FlagsReachTheSettingsAndTheRecorder) {
   flags.log_file = home.Path("logs/cli.log");
   flags.log_format = "json";
   std::ostringstream err;
-  ASSERT_TRUE(PreRun(flags, err, settings).ok());
+  auto started = PreRun(flags, err, settings);
+  ASSERT_TRUE(started.ok());
   EXPECT_EQ(settings.Get().AccessKey, "FLAG");
 
-  auto recorder = CurrentRecorder();
+  std::shared_ptr<core::Recorder> recorder = *started;
   ASSERT_NE(recorder, nullptr);
   ASSERT_TRUE(recorder->Enabled());
   recorder->RecordCommand("P", "A", "/p", "GET", "json", std::chrono::milliseconds(5),
                           std::nullopt);
-  closeTelemetry();
+  closeTelemetry(recorder);
   EXPECT_FALSE(recorder->Enabled());
   std::string log = *fs::ReadWholeFile(flags.log_file);
   EXPECT_EQ(log.rfind("{\"action\":\"A\"", 0), 0u) << log;
