@@ -146,6 +146,10 @@ function(qelvo_register_layering_check)
   add_test(NAME layering
            COMMAND ${CMAKE_COMMAND} -DMANIFEST=${manifest_file} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
                    -P ${PROJECT_SOURCE_DIR}/cmake/check_layering.cmake)
+  add_test(NAME layering_check_test
+           COMMAND ${CMAKE_COMMAND} -DCHECKER=${PROJECT_SOURCE_DIR}/cmake/check_layering.cmake
+                   -DWORK_DIR=${PROJECT_BINARY_DIR}/layering_check_test
+                   -P ${PROJECT_SOURCE_DIR}/cmake/check_layering_test.cmake)
 endfunction()
 
 # Once every target of the project is defined.
