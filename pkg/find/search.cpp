@@ -3,37 +3,10 @@
 #include <algorithm>
 #include <tuple>
 
+#include "pkg/find/words.h"
+
 namespace qelvo::find {
 namespace {
-
-bool IsLower(char c) { return c >= 'a' && c <= 'z'; }
-bool IsUpper(char c) { return c >= 'A' && c <= 'Z'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsAlnum(char c) { return IsLower(c) || IsUpper(c) || IsDigit(c); }
-char Lower(char c) { return IsUpper(c) ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// A word starts after a non-letter, at a capital after a small letter or
-// digit, and at the last capital of a run that a small letter follows
-// (VPCPeer: VPC, Peer).
-bool IsWordStart(std::string_view t, size_t i) {
-  if (i >= t.size() || !IsAlnum(t[i])) return false;
-  if (i == 0 || !IsAlnum(t[i - 1])) return true;
-  if (!IsUpper(t[i])) return false;
-  if (!IsUpper(t[i - 1])) return true;
-  return i + 1 < t.size() && IsLower(t[i + 1]);
-}
-
-bool IsWordEnd(std::string_view t, size_t j) {
-  return j >= t.size() || !IsAlnum(t[j]) || IsWordStart(t, j);
-}
-
-bool SameFolded(std::string_view t, size_t at, std::string_view word) {
-  if (t.size() - at < word.size()) return false;
-  for (size_t k = 0; k < word.size(); ++k) {
-    if (Lower(t[at + k]) != word[k]) return false;
-  }
-  return true;
-}
 
 // The end of a whole-word match of word at a word start, allowing a plural
 // ending; npos when there is none.
@@ -60,15 +33,6 @@ bool ContainsFolded(std::string_view t, std::string_view word) {
   return false;
 }
 
-// "describe*s": a name that starts with the part before "*" and ends with
-// the part after it.
-bool MatchesPattern(std::string_view name, std::string_view pattern) {
-  size_t star = pattern.find('*');
-  std::string_view head = pattern.substr(0, star), tail = pattern.substr(star + 1);
-  return name.size() > head.size() + tail.size() && SameFolded(name, 0, head) &&
-         SameFolded(name, name.size() - tail.size(), tail);
-}
-
 bool Matches(std::string_view text, std::string_view word) {
   if (word.find('*') != std::string_view::npos) return false;
   return IsAscii(word) ? MatchesWords(text, word) : ContainsFolded(text, word);
@@ -86,26 +50,6 @@ std::string Folded(std::string_view term) {
   std::string s(term);
   for (char& c : s) c = Lower(c);
   return s;
-}
-
-// The words a term stands for: itself and its singular (the direct ones),
-// then the words of their groups.
-struct TermWords {
-  std::vector<std::string> direct;
-  std::vector<std::string> all;
-};
-
-TermWords Alternatives(std::string_view term, const Synonyms& synonyms) {
-  TermWords words;
-  words.direct.push_back(Folded(term));
-  std::string singular = Singular(words.direct[0]);
-  if (singular != words.direct[0]) words.direct.push_back(singular);
-  for (const auto& d : words.direct) {
-    for (auto& w : synonyms.Expand(d)) {
-      if (std::find(words.all.begin(), words.all.end(), w) == words.all.end()) words.all.push_back(std::move(w));
-    }
-  }
-  return words;
 }
 
 // Word starts of the action name and whether a term covered each.
@@ -233,6 +177,19 @@ bool Better(const Hit& a, const Hit& b) {
 }
 
 }  // namespace
+
+TermWords Alternatives(std::string_view term, const Synonyms& synonyms) {
+  TermWords words;
+  words.direct.push_back(Folded(term));
+  std::string singular = Singular(words.direct[0]);
+  if (singular != words.direct[0]) words.direct.push_back(singular);
+  for (const auto& d : words.direct) {
+    for (auto& w : synonyms.Expand(d)) {
+      if (std::find(words.all.begin(), words.all.end(), w) == words.all.end()) words.all.push_back(std::move(w));
+    }
+  }
+  return words;
+}
 
 bool MatchesWords(std::string_view text, std::string_view word) {
   if (word.empty()) return false;

@@ -47,6 +47,14 @@ struct Hit {
   std::vector<std::string> matched;
 };
 
+// The words a term stands for: itself and its singular (the direct ones),
+// then the words of their synonym groups; all holds direct.
+struct TermWords {
+  std::vector<std::string> direct;
+  std::vector<std::string> all;
+};
+TermWords Alternatives(std::string_view term, const Synonyms& synonyms);
+
 // The hits for terms among entries, best first.
 std::vector<Hit> Search(const std::vector<Entry>& entries, const std::vector<std::string>& terms,
                         const Synonyms& synonyms);
