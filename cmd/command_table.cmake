@@ -12,9 +12,10 @@ target_link_libraries(qelvo-gen-commands PRIVATE qelvo_command_table_build qelvo
 qelvo_target_options(qelvo-gen-commands)
 
 set(command_table_bin ${CMAKE_CURRENT_BINARY_DIR}/commands.bin)
+set(find_index_bin ${CMAKE_CURRENT_BINARY_DIR}/find_index.bin)
 add_custom_command(
-  OUTPUT ${command_table_bin}
-  COMMAND qelvo-gen-commands ${command_table_bin}
+  OUTPUT ${command_table_bin} ${find_index_bin}
+  COMMAND qelvo-gen-commands ${command_table_bin} ${find_index_bin}
   DEPENDS qelvo-gen-commands
   COMMENT "Deriving the command table from the catalogue"
   VERBATIM)

@@ -1,5 +1,6 @@
 // The command table derived from the embedded catalogue at build time
-// (qelvo-gen-commands), included as raw bytes like the catalogue itself.
+// (qelvo-gen-commands), and find's index of it, included as raw bytes like
+// the catalogue itself.
 #include <cstdio>
 #include <cstdlib>
 
@@ -16,10 +17,20 @@ __asm__(
     ".globl qelvo_command_table_end\n"
     ".hidden qelvo_command_table_end\n"
     "qelvo_command_table_end:\n"
+    ".balign 16\n"
+    ".globl qelvo_find_index\n"
+    ".hidden qelvo_find_index\n"
+    "qelvo_find_index:\n"
+    ".incbin \"" QELVO_FIND_INDEX "\"\n"
+    ".globl qelvo_find_index_end\n"
+    ".hidden qelvo_find_index_end\n"
+    "qelvo_find_index_end:\n"
     ".popsection\n");
 
 extern "C" __attribute__((visibility("hidden"))) const char qelvo_command_table[];
 extern "C" __attribute__((visibility("hidden"))) const char qelvo_command_table_end[];
+extern "C" __attribute__((visibility("hidden"))) const char qelvo_find_index[];
+extern "C" __attribute__((visibility("hidden"))) const char qelvo_find_index_end[];
 
 namespace qelvo::cmd {
 namespace {
@@ -39,7 +50,8 @@ CommandTable LoadEmbedded() {
 
 const Catalogue& EmbeddedCatalogue() {
   static const CommandTable table = LoadEmbedded();
-  static const Catalogue catalogue{&catalogue::Embedded(), &table};
+  static const Catalogue catalogue{&catalogue::Embedded(), &table,
+                                   std::string_view(qelvo_find_index, qelvo_find_index_end - qelvo_find_index)};
   return catalogue;
 }
 

@@ -7,6 +7,7 @@
 #include "cmd/root.h"
 #include "pkg/base/strings.h"
 #include "pkg/base/terminal.h"
+#include "pkg/find/index.h"
 #include "pkg/json/json.h"
 
 namespace qelvo::cmd {
@@ -39,6 +40,31 @@ void PrintJSON(std::ostream& out, const std::vector<find::Hit>& hits, size_t sho
   out << *json::Encode(json::Value(std::move(list)), {.indent = 2, .html_safe = false}) << '\n';
 }
 
+find::Entry EntryOf(const ProductSummary& p, const ActionSummary& a) {
+  find::Entry e{p.Code, p.Name, a.Name, a.CName, Description(p, a), {}};
+  e.params.reserve(a.Params.size());
+  for (const ParamSummary& param : a.Params) e.params.push_back(find::Param{param.Name, param.Desc});
+  return e;
+}
+
+// The entries that may match terms: those the index names, or every one
+// when there is no index or it cannot tell.
+std::vector<find::Entry> Candidates(const CommandTable& table, std::string_view index_bytes,
+                                    std::string_view product, const cli::Args& terms) {
+  auto index = find::Index::Load(index_bytes);
+  if (!index.ok()) return FindEntries(table, product);
+  auto refs = index->Candidates(terms, find::Synonyms::Builtin());
+  if (!refs) return FindEntries(table, product);
+  std::vector<find::Entry> entries;
+  for (const find::EntryRef& ref : *refs) {
+    if (!product.empty() && ref.product != product) continue;
+    const ProductSummary* p = FindProduct(table, ref.product);
+    const ActionSummary* a = p == nullptr ? nullptr : p->FindAction(ref.action);
+    if (a != nullptr) entries.push_back(EntryOf(*p, *a));
+  }
+  return entries;
+}
+
 std::string Joined(const cli::Args& terms) {
   std::string text;
   for (const auto& t : terms) text += (text.empty() ? "" : " ") + t;
@@ -51,17 +77,16 @@ std::vector<find::Entry> FindEntries(const CommandTable& table, std::string_view
   std::vector<find::Entry> entries;
   for (const ProductSummary& p : table.Products) {
     if (!product.empty() && p.Code != product) continue;
-    for (const ActionSummary& a : p.Actions()) {
-      find::Entry e{p.Code, p.Name, a.Name, a.CName, Description(p, a), {}};
-      e.params.reserve(a.Params.size());
-      for (const ParamSummary& param : a.Params) e.params.push_back(find::Param{param.Name, param.Desc});
-      entries.push_back(std::move(e));
-    }
+    for (const ActionSummary& a : p.Actions()) entries.push_back(EntryOf(p, a));
   }
   return entries;
 }
 
-std::unique_ptr<cli::Command> newFindCommand(const CommandTable& table) {
+std::string FindIndex(const CommandTable& table) {
+  return find::BuildIndex(FindEntries(table, ""), find::Synonyms::Builtin().Patterns());
+}
+
+std::unique_ptr<cli::Command> newFindCommand(const CommandTable& table, std::string_view index) {
   auto command = std::make_unique<cli::Command>(msg::kFindUse);
   command->SetShort(msg::kFindShort);
   command->SetLong(msg::kFindLong);
@@ -69,10 +94,10 @@ std::unique_ptr<cli::Command> newFindCommand(const CommandTable& table) {
   auto limit = std::make_shared<int64_t>(kDefaultLimit);
   command->Flags().String("product", 0, "", msg::kFindFlagProduct, product.get());
   command->Flags().Int("limit", 0, kDefaultLimit, msg::kFindFlagLimit, limit.get());
-  command->SetRun([&table, product, limit](cli::Command& self, const cli::Args& terms) -> Status {
+  command->SetRun([&table, index, product, limit](cli::Command& self, const cli::Args& terms) -> Status {
     if (terms.empty()) return Error(msg::kFindNeedsTerm);
     if (*limit < 0) return Error(Fill(msg::kFindBadLimit, {std::to_string(*limit)}));
-    std::vector<find::Entry> entries = FindEntries(table, *product);
+    std::vector<find::Entry> entries = Candidates(table, index, *product, terms);
     std::vector<find::Hit> hits = find::Search(entries, terms, find::Synonyms::Builtin());
     if (hits.empty()) return Error(Fill(msg::kFindNoHit, {Quote(Joined(terms))}));
     size_t shown = *limit == 0 ? hits.size() : std::min<size_t>(hits.size(), *limit);

@@ -11,7 +11,12 @@
 
 namespace qelvo::cmd {
 
-std::unique_ptr<cli::Command> newFindCommand(const CommandTable& table);
+// index: the search index built with table (FindIndex); empty, find reads
+// every action.
+std::unique_ptr<cli::Command> newFindCommand(const CommandTable& table, std::string_view index = {});
+
+// The search index of every action of table, for the build to embed.
+std::string FindIndex(const CommandTable& table);
 
 // What the search reads of every action in the table (of one product when
 // product is not empty); the entries point into the table.

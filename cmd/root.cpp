@@ -113,7 +113,7 @@ int ExecuteOn(cli::Command& root, const Catalogue& catalogue, std::vector<std::s
     }
     err << Fill(msg::kRegistryWarning, {st.error().message()});
   }
-  root.AddCommand(newFindCommand(*catalogue.table));
+  root.AddCommand(newFindCommand(*catalogue.table, catalogue.find_index));
   installValueCompletion(root, *catalogue.table);
   Status st = root.Execute(std::move(args));
   if (st.ok()) return 0;
