@@ -229,6 +229,8 @@ class Encoder {
   }
 
   std::string Text() const { return std::string(out_.view()); }
+  std::string_view View() const { return out_.view(); }
+  void Clear() { out_.clear(); }
 
  private:
   static constexpr size_t kChunk = 1 << 20;
@@ -305,6 +307,21 @@ std::string Encode(Document::Ref v, const EncodeOptions& options) {
   Encoder encoder(options, nullptr);
   encoder.Write(v, 0);
   return encoder.Text();
+}
+
+struct ValueEncoder::State {
+  explicit State(const EncodeOptions& o) : options(o), encoder(options, nullptr) {}
+  EncodeOptions options;
+  Encoder encoder;
+};
+
+ValueEncoder::ValueEncoder(const EncodeOptions& options) : state_(std::make_unique<State>(options)) {}
+ValueEncoder::~ValueEncoder() = default;
+
+std::string_view ValueEncoder::Encode(Document::Ref v) {
+  state_->encoder.Clear();
+  state_->encoder.Write(v, 0);
+  return state_->encoder.View();
 }
 
 Status EncodeTo(Document::Ref v, const EncodeOptions& options, const TextSink& sink) {

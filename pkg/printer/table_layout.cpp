@@ -68,7 +68,7 @@ std::string_view CellFormatter::OtherText(Document::Ref v) {
     case json::Kind::kInt:
     case json::Kind::kDouble: return NumberText(v.as_double());
     case json::Kind::kArray:
-    case json::Kind::kObject: scratch_ = json::Encode(v); return scratch_;
+    case json::Kind::kObject: return nested_.Encode(v);
   }
   return messages::kNil;
 }
