@@ -59,6 +59,10 @@ class ValueEncoder {
   std::unique_ptr<State> state_;
 };
 
+// The code points of Encode(v, options) when compact (indent 0), counted
+// without writing the text: what a table needs to size a column.
+size_t EncodedWidth(Document::Ref v, const EncodeOptions& options = {});
+
 // Receives encoded text piece by piece; a failure stops the encoding.
 using TextSink = std::function<Status(std::string_view)>;
 // Encode's text of v handed to sink in chunks of about a megabyte, so a
