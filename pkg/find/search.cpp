@@ -24,13 +24,30 @@ bool IsAscii(std::string_view word) {
   return std::all_of(word.begin(), word.end(), [](char c) { return (c & 0x80) == 0; });
 }
 
+// Whether matches(i) holds at some i where the byte of t, folded, is
+// first. find (memchr) skips to those places far faster than a look at
+// every byte: most texts a query is tried on are long and do not match.
+template <typename Matches>
+bool AnyAtFolded(std::string_view t, char first, Matches&& matches) {
+  constexpr size_t npos = std::string_view::npos;
+  if (IsUpper(first)) return false;  // a folded byte is never a capital
+  char upper = IsLower(first) ? static_cast<char>(first - 'a' + 'A') : first;
+  size_t lower_at = t.find(first), upper_at = upper == first ? npos : t.find(upper);
+  for (size_t i = std::min(lower_at, upper_at); i != npos; i = std::min(lower_at, upper_at)) {
+    if (matches(i)) return true;
+    if (i == lower_at) {
+      lower_at = t.find(first, i + 1);
+    } else {
+      upper_at = t.find(upper, i + 1);
+    }
+  }
+  return false;
+}
+
 bool ContainsFolded(std::string_view t, std::string_view word) {
   bool letters = std::any_of(word.begin(), word.end(), IsLower);
   if (!letters) return t.find(word) != std::string_view::npos;
-  for (size_t i = 0; i + word.size() <= t.size(); ++i) {
-    if (SameFolded(t, i, word)) return true;
-  }
-  return false;
+  return AnyAtFolded(t, word[0], [&](size_t i) { return SameFolded(t, i, word); });
 }
 
 bool Matches(std::string_view text, std::string_view word) {
@@ -193,11 +210,7 @@ TermWords Alternatives(std::string_view term, const Synonyms& synonyms) {
 
 bool MatchesWords(std::string_view text, std::string_view word) {
   if (word.empty()) return false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (Lower(text[i]) != word[0]) continue;
-    if (WordMatchEnd(text, i, word) != std::string_view::npos) return true;
-  }
-  return false;
+  return AnyAtFolded(text, word[0], [&](size_t i) { return WordMatchEnd(text, i, word) != std::string_view::npos; });
 }
 
 std::vector<Hit> Search(const std::vector<Entry>& entries, const std::vector<std::string>& terms,
