@@ -18,7 +18,7 @@ namespace qelvo::cmd {
 struct Catalogue {
   const catalogue::FS* files = nullptr;
   const CommandTable* table = nullptr;
-  std::string_view find_index;  // find's index of table; empty: find reads every action
+  std::string_view find_index = {};  // find's index of table; empty: find reads every action
 };
 
 // Attaches the product commands with their action commands to root.
