@@ -1,5 +1,8 @@
 #include "cmd/find.h"
 
+#include <algorithm>
+#include <map>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -47,22 +50,46 @@ find::Entry EntryOf(const ProductSummary& p, const ActionSummary& a) {
   return e;
 }
 
-// The entries that may match terms: those the index names, or every one
-// when there is no index or it cannot tell.
-std::vector<find::Entry> Candidates(const CommandTable& table, std::string_view index_bytes,
-                                    std::string_view product, const cli::Args& terms) {
-  auto index = find::Index::Load(index_bytes);
-  if (!index.ok()) return FindEntries(table, product);
-  auto refs = index->Candidates(terms, find::Synonyms::Builtin());
-  if (!refs) return FindEntries(table, product);
+// The entries that may match the terms: those the index names, with the
+// index's word for which of the terms' words each may hold; or every entry,
+// and no word, when there is no index or it cannot tell.
+struct Narrowed {
   std::vector<find::Entry> entries;
-  for (const find::EntryRef& ref : *refs) {
+  std::vector<uint32_t> ids;  // of each entry in the index
+  std::map<std::string, std::vector<uint32_t>, std::less<>> words;  // the ids that may hold each word
+
+  bool MayHold(size_t entry, std::string_view word) const {
+    auto it = words.find(word);
+    return it == words.end() || std::binary_search(it->second.begin(), it->second.end(), ids[entry]);
+  }
+};
+
+Narrowed Candidates(const CommandTable& table, std::string_view index_bytes, std::string_view product,
+                    const cli::Args& terms) {
+  Narrowed narrowed;
+  auto index = find::Index::Load(index_bytes);
+  std::optional<std::vector<uint32_t>> ids;
+  if (index.ok()) ids = index->Candidates(terms, find::Synonyms::Builtin());
+  if (!ids) {
+    narrowed.entries = FindEntries(table, product);
+    return narrowed;
+  }
+  for (uint32_t id : *ids) {
+    find::EntryRef ref = index->Ref(id);
     if (!product.empty() && ref.product != product) continue;
     const ProductSummary* p = FindProduct(table, ref.product);
     const ActionSummary* a = p == nullptr ? nullptr : p->FindAction(ref.action);
-    if (a != nullptr) entries.push_back(EntryOf(*p, *a));
+    if (a == nullptr) continue;
+    narrowed.entries.push_back(EntryOf(*p, *a));
+    narrowed.ids.push_back(id);
   }
-  return entries;
+  for (const std::string& term : terms) {
+    for (const std::string& word : find::Alternatives(term, find::Synonyms::Builtin()).all) {
+      if (narrowed.words.contains(word)) continue;
+      if (auto holders = index->WordCandidates(word)) narrowed.words.emplace(word, std::move(*holders));
+    }
+  }
+  return narrowed;
 }
 
 std::string Joined(const cli::Args& terms) {
@@ -97,8 +124,12 @@ std::unique_ptr<cli::Command> newFindCommand(const CommandTable& table, std::str
   command->SetRun([&table, index, product, limit](cli::Command& self, const cli::Args& terms) -> Status {
     if (terms.empty()) return Error(msg::kFindNeedsTerm);
     if (*limit < 0) return Error(Fill(msg::kFindBadLimit, {std::to_string(*limit)}));
-    std::vector<find::Entry> entries = Candidates(table, index, *product, terms);
-    std::vector<find::Hit> hits = find::Search(entries, terms, find::Synonyms::Builtin());
+    Narrowed narrowed = Candidates(table, index, *product, terms);
+    find::MayHold may_hold;
+    if (!narrowed.ids.empty()) {
+      may_hold = [&narrowed](size_t entry, std::string_view word) { return narrowed.MayHold(entry, word); };
+    }
+    std::vector<find::Hit> hits = find::Search(narrowed.entries, terms, find::Synonyms::Builtin(), may_hold);
     if (hits.empty()) return Error(Fill(msg::kFindNoHit, {Quote(Joined(terms))}));
     size_t shown = *limit == 0 ? hits.size() : std::min<size_t>(hits.size(), *limit);
     if (Globals().output == "json") {

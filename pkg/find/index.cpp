@@ -292,7 +292,7 @@ std::optional<std::vector<uint32_t>> Index::WordCandidates(std::string_view word
   return ids;
 }
 
-std::optional<std::vector<EntryRef>> Index::Candidates(const std::vector<std::string>& terms,
+std::optional<std::vector<uint32_t>> Index::Candidates(const std::vector<std::string>& terms,
                                                        const Synonyms& synonyms) const {
   std::optional<std::vector<uint32_t>> ids;
   for (const std::string& term : terms) {
@@ -309,11 +309,7 @@ std::optional<std::vector<EntryRef>> Index::Candidates(const std::vector<std::st
     if (!known) continue;
     ids = ids ? Intersection(*ids, term_ids) : std::move(term_ids);
   }
-  if (!ids) return std::nullopt;
-  std::vector<EntryRef> refs;
-  refs.reserve(ids->size());
-  for (uint32_t id : *ids) refs.push_back(Ref(id));
-  return refs;
+  return ids;
 }
 
 }  // namespace qelvo::find

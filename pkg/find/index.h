@@ -43,9 +43,10 @@ class Index {
   // Only the header is read here.
   static Result<Index> Load(std::string_view bytes);
 
-  // The entries that may match every term, in id order; nullopt when the
-  // index cannot tell for any term, and the caller must read every entry.
-  std::optional<std::vector<EntryRef>> Candidates(const std::vector<std::string>& terms,
+  // The ids of the entries that may match every term, in order; nullopt
+  // when the index cannot tell for any term, and the caller must read
+  // every entry.
+  std::optional<std::vector<uint32_t>> Candidates(const std::vector<std::string>& terms,
                                                   const Synonyms& synonyms) const;
 
   // The ids whose entries hold the word as the search matches it; nullopt

@@ -23,25 +23,36 @@ class IndexTest : public ::testing::Test {
   // The search's hits among every entry, and those among the index's
   // candidates only: the same when the candidates hold every hit.
   void ExpectSameHits(const std::vector<std::string>& terms) {
-    std::vector<std::string> all;
-    for (const Hit& h : Search(entries_, terms, synonyms_)) all.push_back(Name(h.entry->product, h.entry->action));
-    auto refs = index_->Candidates(terms, synonyms_);
-    ASSERT_TRUE(refs.has_value()) << terms[0];
+    // Each hit with the places it matched.
+    auto described = [](const std::vector<Hit>& hits) {
+      std::vector<std::string> out;
+      for (const Hit& h : hits) {
+        out.push_back(Name(h.entry->product, h.entry->action) + " " + ::testing::PrintToString(h.matched));
+      }
+      return out;
+    };
+    std::vector<std::string> all = described(Search(entries_, terms, synonyms_));
+    auto ids = index_->Candidates(terms, synonyms_);
+    ASSERT_TRUE(ids.has_value()) << terms[0];
     std::vector<Entry> some;
-    for (const EntryRef& ref : *refs) {
+    for (uint32_t id : *ids) {
+      EntryRef ref = index_->Ref(id);
       auto it = std::find_if(entries_.begin(), entries_.end(),
                              [&](const Entry& e) { return e.product == ref.product && e.action == ref.action; });
       ASSERT_NE(it, entries_.end()) << Name(ref.product, ref.action);
       some.push_back(*it);
     }
-    std::vector<std::string> narrowed;
-    for (const Hit& h : Search(some, terms, synonyms_)) narrowed.push_back(Name(h.entry->product, h.entry->action));
-    EXPECT_EQ(narrowed, all) << ::testing::PrintToString(terms);
+    // The words each candidate may hold, as find passes them to the search.
+    MayHold may_hold = [&](size_t entry, std::string_view word) {
+      auto holders = index_->WordCandidates(word);
+      return !holders || std::binary_search(holders->begin(), holders->end(), (*ids)[entry]);
+    };
+    EXPECT_EQ(described(Search(some, terms, synonyms_, may_hold)), all) << ::testing::PrintToString(terms);
   }
 
   size_t CandidateCount(const std::vector<std::string>& terms) {
-    auto refs = index_->Candidates(terms, synonyms_);
-    return refs ? refs->size() : entries_.size() + 1;
+    auto ids = index_->Candidates(terms, synonyms_);
+    return ids ? ids->size() : entries_.size() + 1;
   }
 
   Synonyms synonyms_ = Synonyms::Parse(

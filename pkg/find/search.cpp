@@ -1,6 +1,7 @@
 #include "pkg/find/search.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <tuple>
 
 #include "pkg/find/words.h"
@@ -121,17 +122,33 @@ struct TermMatch {
   bool direct_in_name = false;
 };
 
-TermMatch MatchTerm(const Entry& e, const TermWords& words, NameWords* name_words,
+// The words of a term that may occur in an entry, a bit each, in the order
+// of TermWords::all; words past the bits are always tried.
+using LiveWords = uint64_t;
+constexpr LiveWords kAllLive = ~LiveWords{0};
+
+bool IsLive(LiveWords live, size_t word) { return word >= 64 || ((live >> word) & 1) != 0; }
+
+TermMatch MatchTerm(const Entry& e, const TermWords& words, LiveWords live, NameWords* name_words,
                     std::vector<std::string>* matched) {
   TermMatch m;
-  auto any = [&words](auto&& match) { return std::any_of(words.all.begin(), words.all.end(), match); };
+  auto any = [&](auto&& match) {
+    for (size_t j = 0; j < words.all.size(); ++j) {
+      if (IsLive(live, j) && match(words.all[j])) return true;
+    }
+    return false;
+  };
   bool in_name = false;
-  for (const auto& w : words.all) in_name = MatchName(e.action, w, name_words) || in_name;
+  for (size_t j = 0; j < words.all.size(); ++j) {
+    if (IsLive(live, j)) in_name = MatchName(e.action, words.all[j], name_words) || in_name;
+  }
   if (in_name) {
     m.levels |= kName;
     Note(matched, "name");
-    m.direct_in_name = std::any_of(words.direct.begin(), words.direct.end(),
-                                   [&](const std::string& w) { return MatchName(e.action, w, name_words); });
+    m.direct_in_name = std::any_of(words.direct.begin(), words.direct.end(), [&](const std::string& w) {
+      size_t j = std::find(words.all.begin(), words.all.end(), w) - words.all.begin();
+      return IsLive(live, j) && MatchName(e.action, w, name_words);
+    });
   }
   if (any([&](const std::string& w) { return Matches(e.summary, w); })) {
     m.levels |= kSummary;
@@ -214,23 +231,33 @@ bool MatchesWords(std::string_view text, std::string_view word) {
 }
 
 std::vector<Hit> Search(const std::vector<Entry>& entries, const std::vector<std::string>& terms,
-                        const Synonyms& synonyms) {
+                        const Synonyms& synonyms, const MayHold& may_hold) {
   std::vector<TermWords> alternatives;
   for (const auto& term : terms) alternatives.push_back(Alternatives(term, synonyms));
   std::vector<Hit> hits;
   if (alternatives.empty()) return hits;
   std::string blob;
   for (const Entry& e : entries) {
-    Fold(e, &blob);
-    bool may = std::all_of(alternatives.begin(), alternatives.end(),
-                           [&](const TermWords& words) { return MayMatch(e, blob, words); });
-    if (!may) continue;
+    // The index already narrowed the entries to those that may match.
+    if (!may_hold) {
+      Fold(e, &blob);
+      bool may = std::all_of(alternatives.begin(), alternatives.end(),
+                             [&](const TermWords& words) { return MayMatch(e, blob, words); });
+      if (!may) continue;
+    }
     Hit hit;
     hit.entry = &e;
     NameWords name_words(e.action);
     bool all = true;
     for (const auto& words : alternatives) {
-      TermMatch m = MatchTerm(e, words, &name_words, &hit.matched);
+      LiveWords live = kAllLive;
+      if (may_hold) {
+        size_t at = static_cast<size_t>(&e - entries.data());
+        for (size_t j = 0; j < words.all.size() && j < 64; ++j) {
+          if (!may_hold(at, words.all[j])) live &= ~(LiveWords{1} << j);
+        }
+      }
+      TermMatch m = MatchTerm(e, words, live, &name_words, &hit.matched);
       if (m.levels == 0) {
         all = false;
         break;
