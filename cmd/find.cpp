@@ -10,6 +10,7 @@
 #include "cmd/root.h"
 #include "pkg/base/strings.h"
 #include "pkg/base/terminal.h"
+#include "pkg/commands/find_entries.h"
 #include "pkg/find/index.h"
 #include "pkg/json/json.h"
 
@@ -17,11 +18,6 @@ namespace qelvo::cmd {
 namespace {
 
 constexpr int64_t kDefaultLimit = 10;
-
-// The action's description: its long help names the path, product and action.
-std::string Description(const ProductSummary& product, const ActionSummary& action) {
-  return std::string(action.Path) + " " + std::string(product.Code) + " " + std::string(action.Name);
-}
 
 void PrintLines(std::ostream& out, const std::vector<find::Hit>& hits, size_t shown) {
   for (size_t i = 0; i < shown; ++i) {
@@ -41,13 +37,6 @@ void PrintJSON(std::ostream& out, const std::vector<find::Hit>& hits, size_t sho
                                 {"matched", std::move(matched)}});
   }
   out << *json::Encode(json::Value(std::move(list)), {.indent = 2, .html_safe = false}) << '\n';
-}
-
-find::Entry EntryOf(const ProductSummary& p, const ActionSummary& a) {
-  find::Entry e{p.Code, p.Name, a.Name, a.CName, Description(p, a), {}};
-  e.params.reserve(a.Params.size());
-  for (const ParamSummary& param : a.Params) e.params.push_back(find::Param{param.Name, param.Desc});
-  return e;
 }
 
 // The entries that may match the terms: those the index names, with the
@@ -71,7 +60,7 @@ Narrowed Candidates(const CommandTable& table, std::string_view index_bytes, std
   std::optional<std::vector<uint32_t>> ids;
   if (index.ok()) ids = index->Candidates(terms, find::Synonyms::Builtin());
   if (!ids) {
-    narrowed.entries = FindEntries(table, product);
+    narrowed.entries = commands::FindEntries(table, product);
     return narrowed;
   }
   for (uint32_t id : *ids) {
@@ -80,7 +69,7 @@ Narrowed Candidates(const CommandTable& table, std::string_view index_bytes, std
     const ProductSummary* p = FindProduct(table, ref.product);
     const ActionSummary* a = p == nullptr ? nullptr : p->FindAction(ref.action);
     if (a == nullptr) continue;
-    narrowed.entries.push_back(EntryOf(*p, *a));
+    narrowed.entries.push_back(commands::FindEntryOf(*p, *a));
     narrowed.ids.push_back(id);
   }
   for (const std::string& term : terms) {
@@ -100,20 +89,8 @@ std::string Joined(const cli::Args& terms) {
 
 }  // namespace
 
-std::vector<find::Entry> FindEntries(const CommandTable& table, std::string_view product) {
-  std::vector<find::Entry> entries;
-  for (const ProductSummary& p : table.Products) {
-    if (!product.empty() && p.Code != product) continue;
-    for (const ActionSummary& a : p.Actions()) entries.push_back(EntryOf(p, a));
-  }
-  return entries;
-}
-
-std::string FindIndex(const CommandTable& table) {
-  return find::BuildIndex(FindEntries(table, ""), find::Synonyms::Builtin().Patterns());
-}
-
-std::unique_ptr<cli::Command> newFindCommand(const CommandTable& table, std::string_view index) {
+std::unique_ptr<cli::Command> newFindCommand(const CommandTable& table, const GlobalFlags& flags,
+                                             std::string_view index) {
   auto command = std::make_unique<cli::Command>(msg::kFindUse);
   command->SetShort(msg::kFindShort);
   command->SetLong(msg::kFindLong);
@@ -121,7 +98,7 @@ std::unique_ptr<cli::Command> newFindCommand(const CommandTable& table, std::str
   auto limit = std::make_shared<int64_t>(kDefaultLimit);
   command->Flags().String("product", 0, "", msg::kFindFlagProduct, product.get());
   command->Flags().Int("limit", 0, kDefaultLimit, msg::kFindFlagLimit, limit.get());
-  command->SetRun([&table, index, product, limit](cli::Command& self, const cli::Args& terms) -> Status {
+  command->SetRun([&table, &flags, index, product, limit](cli::Command& self, const cli::Args& terms) -> Status {
     if (terms.empty()) return Error(msg::kFindNeedsTerm);
     if (*limit < 0) return Error(Fill(msg::kFindBadLimit, {std::to_string(*limit)}));
     Narrowed narrowed = Candidates(table, index, *product, terms);
@@ -132,7 +109,7 @@ std::unique_ptr<cli::Command> newFindCommand(const CommandTable& table, std::str
     std::vector<find::Hit> hits = find::Search(narrowed.entries, terms, find::Synonyms::Builtin(), may_hold);
     if (hits.empty()) return Error(Fill(msg::kFindNoHit, {Quote(Joined(terms))}));
     size_t shown = *limit == 0 ? hits.size() : std::min<size_t>(hits.size(), *limit);
-    if (Globals().output == "json") {
+    if (flags.output == "json") {
       PrintJSON(self.OutOrStdout(), hits, shown);
     } else {
       PrintLines(self.OutOrStdout(), hits, shown);

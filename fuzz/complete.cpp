@@ -12,7 +12,7 @@
 
 #include "cmd/find.h"
 #include "cmd/root.h"
-#include "cmd/value_completion.h"
+#include "cmd/value_completion/value_completion.h"
 #include "pkg/cli/complete.h"
 
 // Live completion of "<x>ID" flags would call the network: a fuzzer must
@@ -31,13 +31,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       words.back() += static_cast<char>(data[i]);
     }
   }
-  auto root = qelvo::cmd::NewRootCommand();
+  qelvo::cmd::Invocation invocation;
+  auto root = qelvo::cmd::NewRootCommand(invocation);
   std::ostringstream sink;
   root->SetOut(&sink);
   root->SetErr(&sink);
   const qelvo::cmd::Catalogue& catalogue = qelvo::cmd::EmbeddedCatalogue();
-  if (!qelvo::cmd::ActionRegistry(*root, catalogue, sink).ok()) std::abort();
-  root->AddCommand(qelvo::cmd::newFindCommand(*catalogue.table));
+  if (!qelvo::cmd::ActionRegistry(*root, catalogue, invocation, sink).ok()) std::abort();
+  root->AddCommand(qelvo::cmd::newFindCommand(*catalogue.table, invocation.flags));
   qelvo::cmd::installValueCompletion(*root, *catalogue.table);
 
   qelvo::cli::Completions answer = qelvo::cli::Complete(*root, words);
