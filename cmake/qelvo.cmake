@@ -34,20 +34,50 @@ function(qelvo_test_main)
   qelvo_target_options(qelvo_test_main)
 endfunction()
 
-# qelvo_test(<name> SOURCES ... [DEPS ...])
+# qelvo_test(<name> SOURCES ... [DEPS ...] [ENVIRONMENT NAME=VALUE ...])
 # One GoogleTest executable registered with CTest, tests discovered at run time.
+# Paths a test needs (a program, a data folder) come in through ENVIRONMENT
+# (generator expressions allowed) rather than as compile definitions, so that
+# the units compile the same in every clone and a compiler cache serves them.
 function(qelvo_test name)
   if(NOT QELVO_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;ENVIRONMENT" ${ARGN})
   qelvo_test_main()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} qelvo_test_main GTest::gtest)
   qelvo_target_options(${name})
   include(GoogleTest)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+  if(ARG_ENVIRONMENT)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "${ARG_ENVIRONMENT}")
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+  endif()
 endfunction()
+
+# The programs end-to-end tests run, as ENVIRONMENT entries for a test.
+function(qelvo_program_environment out)
+  set(${out} "QELVO_CLI_PROGRAM=$<TARGET_FILE:qelvo-cli>" "QELVO_SANDBOX_PROGRAM=$<TARGET_FILE:qelvo-sandbox>"
+      PARENT_SCOPE)
+endfunction()
+
+# qelvo_include_fragments(<name> ...)
+# Includes <name>.cmake of the current folder in the order given: a fragment
+# may use what an earlier one defined. A fragment in the folder that is not
+# named stops the configuration, so a new one cannot be left out unnoticed.
+macro(qelvo_include_fragments)
+  file(GLOB _qelvo_present RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cmake)
+  foreach(_qelvo_fragment ${ARGN})
+    list(REMOVE_ITEM _qelvo_present ${_qelvo_fragment}.cmake)
+  endforeach()
+  if(_qelvo_present)
+    message(FATAL_ERROR "${CMAKE_CURRENT_SOURCE_DIR}: ${_qelvo_present} not named in qelvo_include_fragments")
+  endif()
+  foreach(_qelvo_fragment ${ARGN})
+    include(${CMAKE_CURRENT_SOURCE_DIR}/${_qelvo_fragment}.cmake)
+  endforeach()
+endmacro()
 
 # --- Module layering -------------------------------------------------------------
 # A module is a folder with qelvo_library targets (pkg/<name>, cmd, sandbox);

@@ -5,7 +5,7 @@
 #include "sandbox/files.h"
 #include "sandbox/gateway.h"
 #include "sandbox/options.h"
-#include "sandbox/test_tempdir.h"
+#include "pkg/testkit/temp_dir.h"
 #include "sandbox/testing/test_catalogue.h"
 #include "sandbox/testing/test_signer.h"
 
@@ -40,7 +40,7 @@ TEST(ParseAnswerFile, RefusesMalformedValues) {
 }
 
 TEST(LoadAnswerFiles, MakesTheFileTheActionsAnswerByteForByte) {
-  testing::TempDir dir;
+  testkit::TempDir dir;
   // Not JSON, no final line break: served as it is all the same.
   const std::string bytes = "{\"returnObj\":{\"items\":[1,2,3]}} trailing\x01";
   ASSERT_TRUE(WriteFileWithMode(dir.path() / "list.json", bytes, kPublicMode).ok());
@@ -57,7 +57,7 @@ TEST(LoadAnswerFiles, MakesTheFileTheActionsAnswerByteForByte) {
 }
 
 TEST(LoadAnswerFiles, RefusesUnknownActionsAndMissingFiles) {
-  testing::TempDir dir;
+  testkit::TempDir dir;
   ASSERT_TRUE(WriteFileWithMode(dir.path() / "a.json", "{}", kPublicMode).ok());
   Router router = TinyRouter();
   Status unknown = LoadAnswerFiles({{"demo", "Ping", (dir.path() / "a.json").string()}}, router);

@@ -8,7 +8,7 @@
 
 #include "sandbox/credentials.h"
 #include "sandbox/files.h"
-#include "sandbox/test_tempdir.h"
+#include "pkg/testkit/temp_dir.h"
 
 namespace qelvo::sandbox {
 namespace {
@@ -50,7 +50,7 @@ bool Trusted(X509* ca, X509* server, const std::string& host) {
 const std::vector<std::string> kNames = {"ecs-global.localhost", "vpc-global.localhost", "localhost"};
 
 TEST(EnsureCertificates, MakesACaAndAServerCertificateForEveryName) {
-  testing::TempDir tmp;
+  testkit::TempDir tmp;
   fs::path dir = tmp.path() / "state";
   auto files = EnsureCertificates(dir, kNames);
   ASSERT_TRUE(files.ok()) << files.error().message();
@@ -71,7 +71,7 @@ TEST(EnsureCertificates, MakesACaAndAServerCertificateForEveryName) {
 }
 
 TEST(EnsureCertificates, ReusesWhatIsThere) {
-  testing::TempDir tmp;
+  testkit::TempDir tmp;
   ASSERT_TRUE(EnsureCertificates(tmp.path(), kNames).ok());
   std::string ca = *ReadWholeFile(tmp.path() / "ca.pem");
   std::string server = *ReadWholeFile(tmp.path() / "server.pem");
@@ -84,7 +84,7 @@ TEST(EnsureCertificates, ReusesWhatIsThere) {
 }
 
 TEST(EnsureCertificates, IssuesANewServerCertificateWhenANameIsMissing) {
-  testing::TempDir tmp;
+  testkit::TempDir tmp;
   ASSERT_TRUE(EnsureCertificates(tmp.path(), kNames).ok());
   std::string ca = *ReadWholeFile(tmp.path() / "ca.pem");
   std::string server = *ReadWholeFile(tmp.path() / "server.pem");
@@ -100,7 +100,7 @@ TEST(EnsureCertificates, IssuesANewServerCertificateWhenANameIsMissing) {
 }
 
 TEST(EnsureCertificates, ReplacesABrokenPair) {
-  testing::TempDir tmp;
+  testkit::TempDir tmp;
   ASSERT_TRUE(EnsureCertificates(tmp.path(), kNames).ok());
   ASSERT_TRUE(WriteFileWithMode(tmp.path() / "server-key.pem", "garbage", kSecretMode).ok());
   ASSERT_TRUE(WriteFileWithMode(tmp.path() / "ca-key.pem", "garbage", kSecretMode).ok());
@@ -112,7 +112,7 @@ TEST(EnsureCertificates, ReplacesABrokenPair) {
 }
 
 TEST(DemoKeyPair, IsMadeOnceAndKept) {
-  testing::TempDir tmp;
+  testkit::TempDir tmp;
   auto first = LoadOrCreateDemoKeyPair(tmp.path());
   ASSERT_TRUE(first.ok());
   EXPECT_EQ(Mode(tmp.path() / "demo-credential"), 0600u);
@@ -124,7 +124,7 @@ TEST(DemoKeyPair, IsMadeOnceAndKept) {
   EXPECT_EQ(again->access_key, first->access_key);
   EXPECT_EQ(again->secret_key, first->secret_key);
 
-  testing::TempDir other;
+  testkit::TempDir other;
   EXPECT_NE(LoadOrCreateDemoKeyPair(other.path())->secret_key, first->secret_key);
 }
 

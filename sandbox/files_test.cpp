@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "sandbox/test_tempdir.h"
+#include "pkg/testkit/temp_dir.h"
 
 namespace qelvo::sandbox {
 namespace {
@@ -23,7 +23,7 @@ mode_t ModeOf(const std::filesystem::path& path) {
 
 // The state directory holds private keys: whoever made it, it ends 0700.
 TEST(EnsureDir, NewAndExistingDirectoriesEndOwnerOnly) {
-  testing::TempDir tmp;
+  testkit::TempDir tmp;
   for (mode_t before : {0755, 0777, 0700, 0500}) {
     auto dir = tmp.path() / ("existing-" + std::to_string(before));
     ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
@@ -45,7 +45,7 @@ std::vector<std::string> Names(const std::filesystem::path& dir) {
 
 // A fixed temporary name let one writer unlink another's file halfway.
 TEST(WriteFileWithMode, ConcurrentWritersEachLandWholeAndLeaveNothingBeside) {
-  testing::TempDir tmp;
+  testkit::TempDir tmp;
   auto path = tmp.path() / "state.json";
   std::vector<std::thread> writers;
   std::atomic<int> failures = 0;
@@ -65,7 +65,7 @@ TEST(WriteFileWithMode, ConcurrentWritersEachLandWholeAndLeaveNothingBeside) {
 }
 
 TEST(WriteFileWithMode, AFailedWriteKeepsTheOldFile) {
-  testing::TempDir tmp;
+  testkit::TempDir tmp;
   auto path = tmp.path() / "f";
   ASSERT_TRUE(WriteFileWithMode(path, "old", kPublicMode).ok());
   ASSERT_EQ(mkdir((tmp.path() / "dir").c_str(), 0700), 0);
@@ -78,7 +78,7 @@ TEST(WriteFileWithMode, AFailedWriteKeepsTheOldFile) {
 
 // Locks belong to processes, so the holder is a child.
 TEST(FileLock, ASecondProcessIsRefusedWithTheHoldersPid) {
-  testing::TempDir tmp;
+  testkit::TempDir tmp;
   auto path = tmp.path() / "state.json.lock";
   int ready[2], done[2];
   ASSERT_EQ(pipe(ready), 0);

@@ -22,7 +22,7 @@
 #include "pkg/docparser/docparser.h"
 
 #include "sandbox/files.h"
-#include "sandbox/test_tempdir.h"
+#include "pkg/testkit/temp_dir.h"
 #include "sandbox/testing/test_https.h"
 #include "sandbox/testing/test_signer.h"
 
@@ -148,7 +148,7 @@ std::string CodeOf(const testing::HttpsAnswer& answer) {
 }
 
 TEST(SandboxProcess, PrintsShellLinesServesAndStopsCleanly) {
-  testing::TempDir tmp;
+  testkit::TempDir tmp;
   fs::path state = tmp.path() / "state";
   fs::path err = tmp.path() / "stderr";
   SandboxProcess sandbox({"--port", "0", "--state-dir", state.string()}, err);
@@ -183,7 +183,7 @@ TEST(SandboxProcess, PrintsShellLinesServesAndStopsCleanly) {
 }
 
 TEST(SandboxProcess, KeepsItsStateAcrossRuns) {
-  testing::TempDir tmp;
+  testkit::TempDir tmp;
   fs::path state = tmp.path() / "state";
   std::vector<std::string> args = {"--port", "0", "--state-dir", state.string()};
   std::map<std::string, std::string> first;
@@ -205,7 +205,7 @@ TEST(SandboxProcess, KeepsItsStateAcrossRuns) {
 }
 
 TEST(SandboxProcess, GivenKeyPairsReplaceTheDemoPair) {
-  testing::TempDir tmp;
+  testkit::TempDir tmp;
   fs::path state = tmp.path() / "state";
   SandboxProcess sandbox({"--state-dir", state.string(), "--credential", "AKMINE:my-secret"},
                          tmp.path() / "stderr");
@@ -221,7 +221,7 @@ TEST(SandboxProcess, GivenKeyPairsReplaceTheDemoPair) {
 }
 
 TEST(SandboxProcess, FaultOptionAppliesToItsKeyOnly) {
-  testing::TempDir tmp;
+  testkit::TempDir tmp;
   fs::path err = tmp.path() / "stderr";
   SandboxProcess sandbox({"--state-dir", (tmp.path() / "state").string(), "--credential", "AKOK:sk-ok",
                           "--credential", "AKDOWN:sk-down", "--fault", "AKDOWN=503"},
@@ -256,7 +256,7 @@ TEST(SandboxProcess, AnswersOneActionOfEveryShippedService) {
   auto index = catalogue::DecodeActionIndex(*index_text);
   ASSERT_TRUE(index.ok());
 
-  testing::TempDir tmp;
+  testkit::TempDir tmp;
   SandboxProcess sandbox({"--state-dir", (tmp.path() / "state").string(), "--credential", "AK1:SK1"},
                          tmp.path() / "stderr");
   auto lines = sandbox.StartupLines();
@@ -299,7 +299,7 @@ TEST(SandboxProcess, AnswersOneActionOfEveryShippedService) {
 }
 
 TEST(SandboxProcess, RefusesBadArguments) {
-  testing::TempDir tmp;
+  testkit::TempDir tmp;
   SandboxProcess sandbox({"--port", "http"}, tmp.path() / "stderr");
   ASSERT_EQ(sandbox.SpawnError(), "") << Executable();
   EXPECT_TRUE(sandbox.StartupLines().empty());
@@ -311,7 +311,7 @@ TEST(SandboxProcess, RefusesBadArguments) {
 // A state file that is a FIFO stops the start, as a broken one does,
 // instead of waiting for a writer with SIGTERM held back.
 TEST(SandboxProcess, RefusesAFIFOAsStateFile) {
-  testing::TempDir tmp;
+  testkit::TempDir tmp;
   fs::path fifo = tmp.path() / "state.fifo";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   SandboxProcess sandbox({"--port", "0", "--state-dir", (tmp.path() / "state").string(), "--state-file",

@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "sandbox/server.h"
-#include "sandbox/test_tempdir.h"
+#include "pkg/testkit/temp_dir.h"
 #include "sandbox/testing/test_catalogue.h"
 #include "sandbox/testing/test_https.h"
 #include "sandbox/testing/test_signer.h"
@@ -208,7 +208,7 @@ class ServerLimitsTest : public ::testing::Test {
     return text + "\r\n";
   }
 
-  testing::TempDir tmp_;
+  testkit::TempDir tmp_;
   testing::Signed signer_;
   CertFiles certs_;
   std::ostringstream log_;

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <thread>
 
-#include "sandbox/test_tempdir.h"
+#include "pkg/testkit/temp_dir.h"
 #include "sandbox/testing/test_catalogue.h"
 #include "sandbox/testing/test_https.h"
 #include "sandbox/testing/test_signer.h"
@@ -57,7 +57,7 @@ class ServerTest : public ::testing::Test {
     return Call("GET", "/v4/demo/items", {{"regionID", "r 1"}}, "", fault);
   }
 
-  testing::TempDir tmp_;
+  testkit::TempDir tmp_;
   testing::Signed signer_;
   std::ostringstream log_;
   std::string ca_file_;
@@ -160,7 +160,7 @@ TEST_F(ServerTest, LogsOneLinePerRequestWithoutSecrets) {
 }
 
 TEST(ServerStop, BeforeRunMakesRunReturn) {
-  testing::TempDir tmp;
+  testkit::TempDir tmp;
   auto certs = EnsureCertificates(tmp.path(), {"localhost"});
   ASSERT_TRUE(certs.ok());
   auto router = Router::Build(testing::TinyCatalogue(), [](const std::string&) {});

@@ -11,7 +11,7 @@
 #include <regex>
 
 #include "sandbox/reply.h"
-#include "sandbox/test_tempdir.h"
+#include "pkg/testkit/temp_dir.h"
 #include "sandbox/testing/test_kinds.h"
 
 namespace qelvo::sandbox {
@@ -47,7 +47,7 @@ class StoreTest : public ::testing::Test {
 
   Kinds kinds_;
   std::chrono::system_clock::time_point now_ = std::chrono::system_clock::now();
-  testing::TempDir tmp_;
+  testkit::TempDir tmp_;
 };
 
 TEST_F(StoreTest, StatusesSettleAfterTheDelay) {

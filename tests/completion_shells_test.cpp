@@ -72,10 +72,10 @@ class CompletionShellsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::filesystem::create_directories(dir_.path() / "bin");
-    std::filesystem::create_symlink(QELVO_CLI_PROGRAM, dir_.path() / "bin" / "qelvo-cli");
+    std::filesystem::create_symlink(CliProgram(), dir_.path() / "bin" / "qelvo-cli");
     WriteFile(dir_.path() / "afile.txt", "");
     for (const char* shell : {"bash", "zsh", "fish"}) {
-      ProcessResult gen = RunProcess(QELVO_CLI_PROGRAM, {"completion", shell}, Env{{"HOME", dir_.path()}});
+      ProcessResult gen = RunProcess(CliProgram(), {"completion", shell}, Env{{"HOME", dir_.path()}});
       ASSERT_EQ(gen.exit_code, 0) << gen.err;
       WriteFile(dir_.path() / (std::string(shell) + ".script"), gen.out);
     }
@@ -102,7 +102,7 @@ class CompletionShellsTest : public ::testing::Test {
     for (const Words& line : Lines()) {
       Words request = {"__complete"};
       request.insert(request.end(), line.begin(), line.end());
-      ProcessResult r = RunProcess(QELVO_CLI_PROGRAM, request, Env{{"HOME", dir_.path()}});
+      ProcessResult r = RunProcess(CliProgram(), request, Env{{"HOME", dir_.path()}});
       std::vector<std::string> rows = SplitLines(r.out);
       rows.pop_back();  // the directive
       for (const auto& row : rows) joined.append(row.substr(0, row.find('\t'))).append(" ");

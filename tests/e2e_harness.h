@@ -1,48 +1,36 @@
-// What the end-to-end tests need around the real programs: running a process
-// with a chosen environment and standard input, scratch directories, and a
-// qelvo-sandbox gateway on a free loopback port.
+// What the end-to-end tests need around the real programs: where they are,
+// and a qelvo-sandbox gateway on a free loopback port. Processes, terminals
+// and scratch directories come from pkg/testkit.
 #pragma once
 
 #include <sys/types.h>
 
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "pkg/testkit/process.h"
+#include "pkg/testkit/temp_dir.h"
+#include "pkg/testkit/terminal.h"
+
 namespace qelvo::e2e {
 
-using Env = std::map<std::string, std::string>;
+using testkit::Env;
+using testkit::ProcessResult;
+using testkit::RunOnTerminal;
+using testkit::RunProcess;
+using testkit::TempDir;
+using testkit::TerminalRun;
 
-struct ProcessResult {
-  int exit_code = -1;  // 128 + the signal when the process was killed
-  std::string out;
-  std::string err;
-  size_t peak_rss_bytes = 0;  // the child's largest resident set
-};
-
-// Runs program with args in exactly env (nothing is inherited), feeding input
-// on its standard input and collecting both output streams until it ends. A
-// process that has not ended after a minute is killed, so a hang fails the
-// test instead of stalling the run.
-ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
-                         const Env& env, const std::string& input = "");
-
-// A fresh directory under the system's temporary directory, removed with
-// everything in it when the object goes.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+// The programs under test, from the environment CTest gives each test
+// (QELVO_CLI_PROGRAM, QELVO_SANDBOX_PROGRAM), and the checkout
+// (QELVO_SOURCE_DIR, set by the shared test entry point); a missing one ends
+// the run with a message naming it.
+const std::string& CliProgram();
+const std::string& SandboxProgram();
+std::filesystem::path SourceDir();
 
 std::string ReadFile(const std::filesystem::path& path);
 void WriteFile(const std::filesystem::path& path, const std::string& text);

@@ -53,7 +53,7 @@ const Action kDiskList{"qblock", "DescribeDisks", "GET", "/v4/volume/list"};
 fs::path DocumentPath(const Action& a) {
   std::string name = a.path.substr(1);
   for (char& c : name) c = c == '/' ? '#' : c;
-  return fs::path(QELVO_E2E_SOURCE_DIR) / "api" / a.product / (a.method + "#" + name + ".json");
+  return SourceDir() / "api" / a.product / (a.method + "#" + name + ".json");
 }
 
 json ResponseExample(const Action& a) { return json::parse(ReadFile(DocumentPath(a)))["resExample"]; }
@@ -152,7 +152,7 @@ class E2eTest : public ::testing::Test {
   static void StartSandbox(const std::vector<std::string>& pairs,
                            const std::vector<std::string>& faults = {}) {
     std::string error;
-    sandbox_ = Sandbox::Start(QELVO_SANDBOX_PROGRAM, pairs, faults, error).release();
+    sandbox_ = Sandbox::Start(SandboxProgram(), pairs, faults, error).release();
     ASSERT_NE(sandbox_, nullptr) << error;
     const std::string pair = pairs.empty() ? "" : pairs.front();
     size_t colon = pair.find(':');
@@ -191,7 +191,7 @@ class E2eTest : public ::testing::Test {
 
   ProcessResult Cli(const std::vector<std::string>& args, const Env& env,
                     const std::string& input = "") const {
-    return RunProcess(QELVO_CLI_PROGRAM, args, env, input);
+    return RunProcess(CliProgram(), args, env, input);
   }
   ProcessResult Call(const std::vector<std::string>& args) const { return Cli(args, KeyEnv()); }
 

@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <httplib.h>
-#include <pty.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -93,42 +92,12 @@ class FaultServer {
 // carriage returns removed.
 ProcessResult RunOnTerminal(const std::string& program, const std::vector<std::string>& args,
                             const Env& env) {
-  std::vector<std::string> texts{program};
-  texts.insert(texts.end(), args.begin(), args.end());
-  std::vector<std::string> env_texts;
-  for (const auto& [name, value] : env) env_texts.push_back(name + "=" + value);
-  std::vector<char*> argv, envp;
-  for (auto& t : texts) argv.push_back(t.data());
-  for (auto& t : env_texts) envp.push_back(t.data());
-  argv.push_back(nullptr);
-  envp.push_back(nullptr);
-
-  int fd = -1;
-  pid_t pid = forkpty(&fd, nullptr, nullptr, nullptr);
-  if (pid == 0) {
-    // The defaults a program started from a terminal has, whatever the
-    // test run ignores (under nohup, as a background job).
-    for (int signo : {SIGINT, SIGTERM, SIGHUP}) signal(signo, SIG_DFL);
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    execve(program.c_str(), argv.data(), envp.data());
-    _exit(127);
-  }
+  TerminalRun run = testkit::RunOnTerminal(program, args, env);
   ProcessResult result;
-  char buf[4096];
-  for (;;) {
-    ssize_t n = read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;  // EIO once the child has closed the terminal
-    for (ssize_t i = 0; i < n; ++i) {
-      if (buf[i] != '\r') result.out += buf[i];
-    }
+  result.exit_code = run.exit_code;
+  for (char c : run.terminal) {
+    if (c != '\r') result.out += c;
   }
-  close(fd);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
 }
 
@@ -207,7 +176,7 @@ class FaultMatrixTest : public ::testing::Test {
     server_->Answer(row.reply);
     std::vector<std::string> args;
     for (const std::string& a : row.args) args.push_back(Sub(a, home.path()));
-    std::string program = QELVO_CLI_PROGRAM;
+    std::string program = CliProgram();
     if (row.file_size_kib > 0) {
       // bash's ulimit -f counts KiB; the limit reaches the client by exec.
       args.insert(args.begin(), {"-c", "ulimit -f " + std::to_string(row.file_size_kib) +

@@ -124,7 +124,7 @@ class FaultMatrix : public ::testing::Test {
     for (const auto& [name, value] : row.env) env[name] = value;
     std::vector<std::string> args = kVaultArgs;
     args.insert(args.end(), row.flags.begin(), row.flags.end());
-    return RunProcess(QELVO_CLI_PROGRAM, args, env);
+    return RunProcess(CliProgram(), args, env);
   }
 
   static TempDir* certDir_;

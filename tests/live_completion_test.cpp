@@ -26,7 +26,7 @@ class LiveCompletionTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string error;
-    sandbox_ = Sandbox::Start(QELVO_SANDBOX_PROGRAM, {kKey}, {}, {"--seed", std::to_string(kSeeded)}, error);
+    sandbox_ = Sandbox::Start(SandboxProgram(), {kKey}, {}, {"--seed", std::to_string(kSeeded)}, error);
     ASSERT_NE(sandbox_, nullptr) << error;
     env_ = {{"HOME", home_.path().string()},
             {"XDG_CACHE_HOME", (home_.path() / "cache").string()},
@@ -38,12 +38,12 @@ class LiveCompletionTest : public ::testing::Test {
 
   ProcessResult Complete(std::vector<std::string> words) const {
     words.insert(words.begin(), "__complete");
-    return RunProcess(QELVO_CLI_PROGRAM, words, env_);
+    return RunProcess(CliProgram(), words, env_);
   }
 
   // "id<TAB>name (status)" of every VPC, as the list answers it.
   std::vector<std::string> Vpcs() const {
-    ProcessResult r = RunProcess(QELVO_CLI_PROGRAM,
+    ProcessResult r = RunProcess(CliProgram(),
                                  {"qnet", "DescribeVpcs", "--regionID", "r1", "--cli-query", "returnObj.results"},
                                  env_);
     EXPECT_EQ(r.exit_code, 0) << r.err;

@@ -3,11 +3,7 @@
 // pkg/printer/formats_test.py; here the choice of a format from a flag, the
 // environment and the settings file, the hint that a list has more pages
 // (on a real pseudo-terminal, and its absence on a pipe), and --version.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <pty.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 #include <string>
@@ -30,42 +26,15 @@ std::vector<std::string> With(std::vector<std::string> args, const std::vector<s
 
 // The program with its error stream on a pseudo-terminal and its standard
 // output in a file: what the terminal showed, and the output.
-struct TerminalRun {
-  int exit_code = -1;
-  std::string terminal;
-  std::string out;
-};
-
 TerminalRun RunOnTerminal(const std::vector<std::string>& args, const Env& env, const TempDir& dir) {
-  std::string out_path = (dir.path() / "terminal-run.out").string();
-  int fd = -1;
-  pid_t pid = forkpty(&fd, nullptr, nullptr, nullptr);
-  if (pid == 0) {
-    ::dup2(::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), STDOUT_FILENO);
-    ::clearenv();
-    for (const auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
-    std::vector<char*> argv = {const_cast<char*>(QELVO_CLI_PROGRAM)};
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(QELVO_CLI_PROGRAM, argv.data());
-    ::_exit(127);
-  }
-  TerminalRun run;
-  char buffer[4096];
-  for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) run.terminal.append(buffer, static_cast<size_t>(n));
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  ::close(fd);
-  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.out = ReadFile(out_path);
-  return run;
+  return testkit::RunOnTerminal(CliProgram(), args, env, dir.path() / "terminal-run.out");
 }
 
 class OutputFormatsTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     std::string error;
-    sandbox_ = Sandbox::Start(QELVO_SANDBOX_PROGRAM, {"AKOUT:sk-out"}, {}, {"--seed", std::to_string(kSeeded)},
+    sandbox_ = Sandbox::Start(SandboxProgram(), {"AKOUT:sk-out"}, {}, {"--seed", std::to_string(kSeeded)},
                               error)
                    .release();
     ASSERT_NE(sandbox_, nullptr) << error;
@@ -83,7 +52,7 @@ class OutputFormatsTest : public ::testing::Test {
             {"QELVO_SK", "sk-out"}};
   }
   ProcessResult Run(const std::vector<std::string>& args, const Env& env) const {
-    return RunProcess(QELVO_CLI_PROGRAM, args, env);
+    return RunProcess(CliProgram(), args, env);
   }
   ProcessResult Run(const std::vector<std::string>& args) const { return Run(args, ClientEnv()); }
 

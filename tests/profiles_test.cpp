@@ -51,7 +51,7 @@ class ProfilesTest : public ::testing::Test {
       if (k.status != 0) faults.push_back(k.ak + "=" + std::to_string(k.status));
     }
     std::string error;
-    sandbox_ = Sandbox::Start(QELVO_SANDBOX_PROGRAM, credentials, faults, error).release();
+    sandbox_ = Sandbox::Start(SandboxProgram(), credentials, faults, error).release();
     ASSERT_NE(sandbox_, nullptr) << error;
   }
   static void TearDownTestSuite() {
@@ -79,7 +79,7 @@ class ProfilesTest : public ::testing::Test {
     return env;
   }
   ProcessResult Cli(const std::vector<std::string>& args, const Env& env, const std::string& input = "") const {
-    return RunProcess(QELVO_CLI_PROGRAM, args, env, input);
+    return RunProcess(CliProgram(), args, env, input);
   }
 
   // name -> {value, source} from "configure list -o json".
@@ -375,7 +375,7 @@ TEST_F(ProfilesTest, SetCreatesTheNamedFileAndGetReadsItBack) {
 TEST_F(ProfilesTest, SetOnAFullDiskLosesNothing) {
   std::string big = std::string(kHandWritten) + "# " + std::string(4096, 'x') + "\n";
   WriteFile(SettingsFile(), big);
-  std::vector<std::string> args{"-c", "trap '' XFSZ; ulimit -f 2; exec \"$0\" \"$@\"", QELVO_CLI_PROGRAM,
+  std::vector<std::string> args{"-c", "trap '' XFSZ; ulimit -f 2; exec \"$0\" \"$@\"", CliProgram(),
                                 "configure", "set", "region", "r-1"};
   ProcessResult r = RunProcess("/bin/bash", args, BaseEnv());
   EXPECT_EQ(r.exit_code, 1);

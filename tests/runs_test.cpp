@@ -60,7 +60,7 @@ class RunsTest : public ::testing::Test {
       if (const char* v = std::getenv(name)) env[name] = v;
     }
     for (const auto& [name, value] : more) env[name] = value;
-    return RunProcess(QELVO_CLI_PROGRAM, args, env);
+    return RunProcess(CliProgram(), args, env);
   }
 
   static std::vector<std::string> With(std::vector<std::string> args, const std::vector<std::string>& more) {

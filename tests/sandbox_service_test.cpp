@@ -11,12 +11,12 @@ namespace {
 // A second sandbox on a port that a running one holds must not share it.
 TEST(SandboxServiceTest, APortInUseEndsTheStartWithExitOne) {
   std::string error;
-  auto first = Sandbox::Start(QELVO_SANDBOX_PROGRAM, {}, {}, error);
+  auto first = Sandbox::Start(SandboxProgram(), {}, {}, error);
   ASSERT_NE(first, nullptr) << error;
   TempDir dir;
   std::string port = std::to_string(first->port());
   ProcessResult second = RunProcess(
-      QELVO_SANDBOX_PROGRAM, {"--port", port, "--state-dir", (dir.path() / "state").string()}, {});
+      SandboxProgram(), {"--port", port, "--state-dir", (dir.path() / "state").string()}, {});
   EXPECT_EQ(second.exit_code, 1);
   EXPECT_EQ(second.out.find("listening"), std::string::npos) << second.out;
   EXPECT_EQ(second.err, "qelvo-sandbox: cannot listen on 127.0.0.1:" + port + "\n");
@@ -26,10 +26,10 @@ TEST(SandboxServiceTest, ASecondSandboxOnOneStateFileExitsNamingTheFileAndTheHol
   TempDir dir;
   std::string file = (dir.path() / "state.json").string();
   std::string error;
-  auto first = Sandbox::Start(QELVO_SANDBOX_PROGRAM, {}, {}, {"--state-file", file}, error);
+  auto first = Sandbox::Start(SandboxProgram(), {}, {}, {"--state-file", file}, error);
   ASSERT_NE(first, nullptr) << error;
   std::string before = ReadFile(file);
-  ProcessResult second = RunProcess(QELVO_SANDBOX_PROGRAM,
+  ProcessResult second = RunProcess(SandboxProgram(),
                                     {"--port", "0", "--state-dir", (dir.path() / "state").string(),
                                      "--state-file", file},
                                     {});
@@ -44,7 +44,7 @@ TEST(SandboxServiceTest, ASecondSandboxOnOneStateFileExitsNamingTheFileAndTheHol
 // Every qelvo-cli run opens one connection and sends one request here.
 TEST(SandboxServiceTest, StatsCountConnectionsAndRequests) {
   std::string error;
-  auto sandbox = Sandbox::Start(QELVO_SANDBOX_PROGRAM, {}, {}, error);
+  auto sandbox = Sandbox::Start(SandboxProgram(), {}, {}, error);
   ASSERT_NE(sandbox, nullptr) << error;
   auto before = sandbox->Stats();
   ASSERT_TRUE(before.has_value());
@@ -55,7 +55,7 @@ TEST(SandboxServiceTest, StatsCountConnectionsAndRequests) {
   Env env = sandbox->exports();
   env["HOME"] = home.path().string();
   for (int i = 0; i < 3; ++i) {
-    ProcessResult r = RunProcess(QELVO_CLI_PROGRAM, {"qnet", "DescribeVpcs", "--regionID", "r1"}, env);
+    ProcessResult r = RunProcess(CliProgram(), {"qnet", "DescribeVpcs", "--regionID", "r1"}, env);
     ASSERT_EQ(r.exit_code, 0) << r.err;
   }
   auto after = sandbox->Stats();

@@ -29,7 +29,7 @@ constexpr std::chrono::seconds kGiveUp{30};
 
 std::unique_ptr<Sandbox> StartSandbox(const std::vector<std::string>& args) {
   std::string error;
-  auto sandbox = Sandbox::Start(QELVO_SANDBOX_PROGRAM, {kKey}, {}, args, error);
+  auto sandbox = Sandbox::Start(SandboxProgram(), {kKey}, {}, args, error);
   EXPECT_NE(sandbox, nullptr) << error;
   return sandbox;
 }
@@ -44,7 +44,7 @@ class Client {
              {"QELVO_SK", "sk-state"}} {}
 
   ProcessResult Run(std::vector<std::string> args) const {
-    return RunProcess(QELVO_CLI_PROGRAM, args, env_);
+    return RunProcess(CliProgram(), args, env_);
   }
 
   // The answer (or the part that query selects) as JSON; fails the test
@@ -331,7 +331,7 @@ TEST(SandboxStateTest, StatelessAnswersTheExample) {
 
 TEST(SandboxStateTest, ListKindsPrintsOneLinePerKindWithoutServing) {
   TempDir dir;
-  ProcessResult r = RunProcess(QELVO_SANDBOX_PROGRAM,
+  ProcessResult r = RunProcess(SandboxProgram(),
                                {"--state-dir", (dir.path() / "state").string(), "--list-kinds"}, {});
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_NE(("\n" + r.out).find("\nqnet Vpc vpcID\n"), std::string::npos) << r.out;

@@ -4,7 +4,6 @@
 // whose curl line the test runs itself.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -28,7 +27,7 @@ constexpr char kBusyKey[] = "AKBUSY:sk-busy";
 
 std::unique_ptr<Sandbox> StartSandbox(const std::vector<std::string>& args) {
   std::string error;
-  auto sandbox = Sandbox::Start(QELVO_SANDBOX_PROGRAM, {kKey, kBusyKey}, {"AKBUSY=503"}, args, error);
+  auto sandbox = Sandbox::Start(SandboxProgram(), {kKey, kBusyKey}, {"AKBUSY=503"}, args, error);
   EXPECT_NE(sandbox, nullptr) << error;
   return sandbox;
 }
@@ -53,7 +52,7 @@ class Client {
              {"QELVO_SK", sk}} {}
 
   ProcessResult Run(std::vector<std::string> args, const std::string& input = "") const {
-    return RunProcess(QELVO_CLI_PROGRAM, args, env_, input);
+    return RunProcess(CliProgram(), args, env_, input);
   }
 
   json Call(std::vector<std::string> args) const {
@@ -204,41 +203,8 @@ TEST_F(AllPagesTest, AFailingPageFailsTheCommandWithItsNumber) {
 
 // The program with its error stream on a pseudo-terminal and its standard
 // output in a file: what the terminal showed, and the output.
-struct TerminalRun {
-  int exit_code = -1;
-  std::string terminal;
-  std::string out;
-};
-
 TerminalRun RunOnTerminal(const std::vector<std::string>& args, const Env& env, const TempDir& dir) {
-  std::string out_path = (dir.path() / "terminal-run.out").string();
-  int fd = -1;
-  pid_t pid = forkpty(&fd, nullptr, nullptr, nullptr);
-  if (pid == 0) {
-    ::dup2(::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), STDOUT_FILENO);
-    ::clearenv();
-    for (const auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
-    std::vector<char*> argv = {const_cast<char*>(QELVO_CLI_PROGRAM)};
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    // The defaults a program started from a terminal has, whatever the
-    // test run ignores (under nohup, as a background job).
-    for (int signo : {SIGINT, SIGTERM, SIGHUP}) signal(signo, SIG_DFL);
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    ::execv(QELVO_CLI_PROGRAM, argv.data());
-    ::_exit(127);
-  }
-  TerminalRun run;
-  char buffer[4096];
-  for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) run.terminal.append(buffer, static_cast<size_t>(n));
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  ::close(fd);
-  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.out = ReadFile(out_path);
-  return run;
+  return testkit::RunOnTerminal(CliProgram(), args, env, dir.path() / "terminal-run.out");
 }
 
 TEST_F(AllPagesTest, OnATerminalAProgressLineCountsAndIsErased) {

@@ -9,6 +9,8 @@
 #include <sstream>
 #include <string>
 
+#include "pkg/testkit/temp_dir.h"
+
 namespace {
 
 struct Outcome {
@@ -37,9 +39,14 @@ void WriteFile(const std::string& path, const std::string& text) {
 class ShellCompletionTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    std::string pattern = ::testing::TempDir() + "cli_shells_XXXXXX";
-    dir_ = mkdtemp(pattern.data());
-    std::string demo = CLI_DEMO_PATH;
+    scratch_ = new qelvo::testkit::TempDir();
+    dir_ = scratch_->path().string();
+    const char* demo_path = getenv("CLI_DEMO_PATH");
+    if (demo_path == nullptr) {
+      setup_error_ = "CLI_DEMO_PATH is not set: run the tests through ctest";
+      return;
+    }
+    std::string demo = demo_path;
     prefix_ = "cd '" + dir_ + "' && PATH='" + demo.substr(0, demo.rfind('/')) + "':$PATH ";
     for (const char* shell : {"bash", "zsh", "fish", "powershell"}) {
       Outcome gen = RunShell(prefix_ + "cli_demo completion " + shell + " > " + shell + ".script");
@@ -54,7 +61,10 @@ class ShellCompletionTest : public ::testing::Test {
   // each test fails on it instead.
   void SetUp() override { ASSERT_TRUE(setup_error_.empty()) << setup_error_; }
 
-  static void TearDownTestSuite() { RunShell("rm -rf '" + dir_ + "'"); }
+  static void TearDownTestSuite() {
+    delete scratch_;
+    scratch_ = nullptr;
+  }
 
   static Outcome Run(const std::string& command) { return RunShell(prefix_ + command); }
 
@@ -65,11 +75,13 @@ class ShellCompletionTest : public ::testing::Test {
     return text.str();
   }
 
+  static qelvo::testkit::TempDir* scratch_;
   static std::string dir_;
   static std::string prefix_;
   static std::string setup_error_;
 };
 
+qelvo::testkit::TempDir* ShellCompletionTest::scratch_ = nullptr;
 std::string ShellCompletionTest::dir_;
 std::string ShellCompletionTest::prefix_;
 std::string ShellCompletionTest::setup_error_;

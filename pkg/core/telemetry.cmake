@@ -10,4 +10,4 @@ qelvo_test(telemetry_test
           ${CMAKE_CURRENT_SOURCE_DIR}/secret_text_test.cpp
           ${CMAKE_CURRENT_SOURCE_DIR}/recorder_faults_test.cpp
           ${CMAKE_CURRENT_SOURCE_DIR}/error_url_test.cpp
-  DEPS qelvo_telemetry)
+  DEPS qelvo_telemetry qelvo_testkit)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "pkg/json/json.h"
+#include "pkg/testkit/temp_dir.h"
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -25,21 +26,13 @@ using std::chrono::microseconds;
 using std::chrono::milliseconds;
 using std::chrono::nanoseconds;
 
+// A scratch directory, and the paths of files in it.
 class TempDir {
  public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qelvo-log-XXXXXX").string();
-    dir_ = mkdtemp(pattern.data());
-  }
-  // A directory a test made unreadable must not abort the run on its way out.
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  std::string Path(const std::string& name) const { return (dir_.path() / name).string(); }
 
  private:
-  std::string dir_;
+  testkit::TempDir dir_;
 };
 
 std::vector<std::string> ReadLines(const std::string& path) {

@@ -12,21 +12,17 @@
 #include <vector>
 
 #include "pkg/fs/os_error.h"
+#include "pkg/testkit/temp_dir.h"
 
 namespace qelvo::fs {
 namespace {
 
 class FileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/qelvo-fs-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
   std::string Path(const std::string& name) const { return dir_ + "/" + name; }
 
-  std::string dir_;
+  testkit::TempDir scratch_;
+  std::string dir_ = scratch_.path().string();
 };
 
 mode_t ModeOf(const std::string& path) {

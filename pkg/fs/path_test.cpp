@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "pkg/testkit/temp_dir.h"
+
 namespace qelvo::fs {
 namespace {
 
@@ -27,9 +29,8 @@ TEST(DirOf, IsEverythingBeforeTheLastSeparator) {
 }
 
 TEST(MkdirAll, MakesMissingAncestorsAndRefusesAFileInTheWay) {
-  char pattern[] = "/tmp/qelvo-fs-path-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  std::string root = pattern;
+  testkit::TempDir dir;
+  std::string root = dir.path().string();
   ASSERT_TRUE(MkdirAll(root + "/a/b/c", 0700).ok());
   EXPECT_TRUE(std::filesystem::is_directory(root + "/a/b/c"));
   EXPECT_TRUE(MkdirAll(root + "/a/b", 0700).ok());
@@ -37,7 +38,6 @@ TEST(MkdirAll, MakesMissingAncestorsAndRefusesAFileInTheWay) {
   Status st = MkdirAll(root + "/file/d", 0700);
   ASSERT_FALSE(st.ok());
   EXPECT_EQ(st.error().message(), "mkdir " + root + "/file: not a directory");
-  std::filesystem::remove_all(root);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -17,7 +18,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path SuiteDir() { return QELVO_JMESPATH_COMPLIANCE_DIR; }
+fs::path SuiteDir() {
+  const char* dir = std::getenv("QELVO_JMESPATH_COMPLIANCE_DIR");
+  return dir != nullptr ? dir : "";
+}
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);

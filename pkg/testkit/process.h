@@ -1,0 +1,54 @@
+// Child processes for tests: a program run with exactly the arguments,
+// environment and standard input a test gives, its outputs and exit
+// collected, and a hang turned into a failure instead of a stalled run.
+#pragma once
+
+#include <spawn.h>
+#include <sys/types.h>
+
+#include <chrono>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace qelvo::testkit {
+
+using Env = std::map<std::string, std::string>;
+
+// Long enough for a sanitizer build on a loaded machine, short enough that a
+// hung child fails its test well inside CTest's own limit.
+inline constexpr std::chrono::seconds kHangGuard{60};
+
+struct ProcessResult {
+  int exit_code = -1;  // 128 + the signal when the process was killed
+  std::string out;
+  std::string err;
+  size_t peak_rss_bytes = 0;  // the child's largest resident set
+};
+
+// Runs program with args in exactly env (nothing is inherited), feeding input
+// on its standard input and collecting both output streams until it ends. A
+// process still running after timeout is killed and "<killed by the test…>"
+// ends its err.
+ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args, const Env& env,
+                         const std::string& input = "", std::chrono::milliseconds timeout = kHangGuard);
+
+// Starts program with args in exactly env and the file actions given, and
+// returns its pid; throws when it cannot start. A test run under nohup or in
+// the background ignores SIGINT, SIGHUP or SIGTERM, and a child would inherit
+// that: it gets the defaults instead, as a program started from a terminal
+// does, and no signal blocked.
+pid_t Spawn(const std::string& program, const std::vector<std::string>& args, const Env& env,
+            const posix_spawn_file_actions_t& actions);
+
+// Waits for pid (retrying on EINTR) and returns its exit code as
+// ProcessResult::exit_code counts it.
+int WaitExitCode(pid_t pid);
+
+// The shell's view of a wait status: the exit status, or 128 + the signal.
+int ExitCodeOf(int status);
+
+// The path of name in the directories of $PATH, or name itself.
+std::string FindOnPath(const std::string& name);
+
+}  // namespace qelvo::testkit

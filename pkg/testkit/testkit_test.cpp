@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+
+#include "pkg/testkit/process.h"
+#include "pkg/testkit/temp_dir.h"
+#include "pkg/testkit/terminal.h"
+
+namespace qelvo::testkit {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string kSh = "/bin/sh";
+
+struct ProcessCase {
+  const char* name;
+  std::string script;
+  Env env;
+  std::string input;
+  int exit_code;
+  std::string out;
+  std::string err;
+};
+
+TEST(RunProcessTest, CollectsBothStreamsTheExitAndOnlyTheGivenEnvironment) {
+  const std::string big(1 << 20, 'x');
+  const ProcessCase cases[] = {
+      {"streams", "echo out; echo err >&2; exit 3", {}, "", 3, "out\n", "err\n"},
+      {"exact environment", "echo \"[$HOME][$ONLY]\"", {{"ONLY", "1"}}, "", 0, "[][1]\n", ""},
+      {"input", "cat", {}, "line one\nline two", 0, "line one\nline two", ""},
+      {"input beyond a pipe buffer", "wc -c", {{"PATH", "/usr/bin:/bin"}}, big, 0, "1048576\n", ""},
+      {"child stops reading early", "head -c 3", {{"PATH", "/usr/bin:/bin"}}, big, 0, "xxx", ""},
+      {"killed by a signal", "kill -KILL $$", {}, "", 128 + SIGKILL, "", ""},
+  };
+  for (const auto& c : cases) {
+    ProcessResult r = RunProcess(kSh, {"-c", c.script}, c.env, c.input);
+    EXPECT_EQ(r.exit_code, c.exit_code) << c.name;
+    EXPECT_EQ(r.out, c.out) << c.name;
+    EXPECT_EQ(r.err, c.err) << c.name;
+  }
+}
+
+TEST(RunProcessTest, AHangIsKilledAfterTheTimeout) {
+  ProcessResult r = RunProcess(kSh, {"-c", "echo started; exec sleep 600"}, {{"PATH", "/usr/bin:/bin"}}, "", 300ms);
+  EXPECT_EQ(r.exit_code, 128 + SIGKILL);
+  EXPECT_EQ(r.out, "started\n");
+  EXPECT_NE(r.err.find("<killed by the test: still running after 300 ms>"), std::string::npos) << r.err;
+}
+
+// Under nohup or as a background job the test runner ignores these signals;
+// a child must not inherit that.
+TEST(RunProcessTest, TheChildGetsDefaultTerminationSignalsWhateverTheTestIgnores) {
+  for (int signo : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction ignore {}, previous {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(signo, &ignore, &previous);
+    sigset_t blocked, old;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, signo);
+    sigprocmask(SIG_BLOCK, &blocked, &old);
+    ProcessResult r = RunProcess(kSh, {"-c", "kill -" + std::to_string(signo) + " $$; echo survived"}, {});
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+    sigaction(signo, &previous, nullptr);
+    EXPECT_EQ(r.exit_code, 128 + signo) << strsignal(signo);
+    EXPECT_EQ(r.out, "") << strsignal(signo);
+  }
+}
+
+TEST(RunProcessTest, AProgramThatCannotStartThrows) {
+  TempDir dir;
+  EXPECT_THROW(RunProcess((dir.path() / "missing").string(), {}, {}), std::system_error);
+}
+
+TEST(TempDirTest, IsPrivateUnderTmpdirAndGoesWithItsContents) {
+  std::filesystem::path kept;
+  {
+    TempDir outer;
+    std::string previous = getenv("TMPDIR") != nullptr ? getenv("TMPDIR") : "";
+    setenv("TMPDIR", outer.path().c_str(), 1);
+    {
+      TempDir dir;
+      kept = dir.path();
+      EXPECT_EQ(kept.parent_path(), outer.path());
+      struct stat st {};
+      ASSERT_EQ(stat(kept.c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 0777, 0700u);
+      std::filesystem::create_directories(kept / "a" / "b");
+      std::ofstream(kept / "a" / "b" / "file") << "text";
+    }
+    EXPECT_FALSE(std::filesystem::exists(kept));
+    if (previous.empty()) {
+      unsetenv("TMPDIR");
+    } else {
+      setenv("TMPDIR", previous.c_str(), 1);
+    }
+  }
+}
+
+TEST(TempDirTest, AnUnusableTmpdirThrows) {
+  TempDir outer;
+  std::string previous = getenv("TMPDIR") != nullptr ? getenv("TMPDIR") : "";
+  setenv("TMPDIR", (outer.path() / "missing").c_str(), 1);
+  EXPECT_THROW(TempDir(), std::system_error);
+  if (previous.empty()) {
+    unsetenv("TMPDIR");
+  } else {
+    setenv("TMPDIR", previous.c_str(), 1);
+  }
+}
+
+TEST(RunOnTerminalTest, InputAndErrorsAreATerminalOutputGoesToTheFileGiven) {
+  TempDir dir;
+  const std::string script =
+      "test -t 0 && echo 'in: terminal' >&2; test -t 2 && echo 'err: terminal' >&2; "
+      "test -t 1 && echo 'out: terminal' || echo 'out: not a terminal'; exit 4";
+  TerminalRun to_file = RunOnTerminal(kSh, {"-c", script}, {}, dir.path() / "out");
+  EXPECT_EQ(to_file.exit_code, 4);
+  EXPECT_EQ(to_file.terminal, "in: terminal\r\nerr: terminal\r\n");
+  EXPECT_EQ(to_file.out, "out: not a terminal\n");
+
+  TerminalRun all = RunOnTerminal(kSh, {"-c", script}, {});
+  EXPECT_EQ(all.terminal, "in: terminal\r\nerr: terminal\r\nout: terminal\r\n");
+  EXPECT_EQ(all.out, "");
+}
+
+TEST(RunOnTerminalTest, TheChildGetsDefaultSignalsAndAHangIsKilled) {
+  struct sigaction ignore {}, previous {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGTERM, &ignore, &previous);
+  TerminalRun term = RunOnTerminal(kSh, {"-c", "kill -TERM $$; echo survived"}, {});
+  sigaction(SIGTERM, &previous, nullptr);
+  EXPECT_EQ(term.exit_code, 128 + SIGTERM);
+  EXPECT_EQ(term.terminal, "");
+
+  TerminalRun hang = RunOnTerminal(kSh, {"-c", "exec sleep 600"}, {{"PATH", "/usr/bin:/bin"}}, std::nullopt, 300ms);
+  EXPECT_EQ(hang.exit_code, 128 + SIGKILL);
+  EXPECT_NE(hang.terminal.find("<killed by the test"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace qelvo::testkit
