@@ -201,17 +201,35 @@ TEST_F(TransportFaultTest, AnswersPastTheSizeLimit) {
   });
 }
 
-// These wait for the client's own limits (10 s for the handshake, 30 s for
-// the whole exchange); the message shows which limit ended the call.
-TEST_F(SlowTransportFaultTest, LimitsWhileConnectingAndReading) {
-  RunRows({
-      {"server that never speaks TLS", {}, {}, {},
+// The client's connect and read limits, shortened for the test: the
+// handshake's to 0.1 s, the whole exchange's to 3 s (a legitimate handshake
+// must fit before it on a loaded machine). The message shows which limit
+// ended the call.
+std::vector<Row> SlowServerRows(const std::string& divisorForHandshake, const std::string& divisorForReading) {
+  return {
+      {"server that never speaks TLS", {}, {}, {{"QELVO_TEST_LIMIT_DIVISOR", divisorForHandshake}},
        std::string(kApiFailed) + "Get \"{url}\": net/http: TLS handshake timeout\n", 1, "", 0, false,
        /*silent=*/true},
       {"body that stops coming",
-       {{"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n{\"k\":"}, AfterLast::kHold}, {}, {},
+       {{"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n{\"k\":"}, AfterLast::kHold}, {},
+       {{"QELVO_TEST_LIMIT_DIVISOR", divisorForReading}},
        std::string(kApiFailed) + "Get \"{url}\": Operation timed out after ", 1, "", 1, /*errPrefixOnly=*/true},
-  });
+  };
+}
+
+TEST_F(SlowTransportFaultTest, LimitsWhileConnectingAndReading) { RunRows(SlowServerRows("100", "10")); }
+
+// The same against the real limits (10 s for the handshake, 30 s for the
+// whole exchange): 40 s of waiting, once, in the optimised tree only.
+TEST_F(SlowTransportFaultTest, RealLimitsWhileConnectingAndReading) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the shortened limits cover this tree";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "the shortened limits cover this tree";
+#endif
+#endif
+  RunRows(SlowServerRows("1", "1"));
 }
 
 // The client's peak memory, as the kernel measured it for the child (its
