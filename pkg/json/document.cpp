@@ -135,6 +135,19 @@ class DocumentBuilder {
     Close(index, static_cast<uint32_t>(values.size()));
   }
 
+  // What DocumentWriter needs of a container: its node opened and closed,
+  // an object's members noted as they come.
+  uint32_t OpenContainer(Kind kind, std::string_view key) {
+    return Open(kind, key.data() == nullptr ? Key{} : ToArena(key));
+  }
+  void CloseArray(uint32_t index, uint32_t count) { Close(index, count); }
+  void CloseObject(uint32_t index, size_t base) { FinishObject(index, base); }
+  size_t PendingMembers() const { return pending_.size(); }
+  void NoteMember() { pending_.push_back(static_cast<uint32_t>(doc_.nodes_.size())); }
+  void AddNumber(double number, std::string_view key) {
+    AddScalar(Kind::kDouble, key.data() == nullptr ? Key{} : ToArena(key), false, number, {});
+  }
+
   void Add(const Value& v, std::string_view key, size_t depth) {
     Key k = key.data() == nullptr ? Key{} : ToArena(key);
     Kind kind = v.kind();
@@ -639,6 +652,55 @@ Document Document::FromList(const std::vector<Ref>& values) {
 }
 
 Document::Ref Document::root() const { return Ref(storage_.get(), 0); }
+
+DocumentWriter::DocumentWriter() : builder_(std::make_unique<DocumentBuilder>(doc_)) {}
+
+DocumentWriter::~DocumentWriter() = default;
+
+void DocumentWriter::Next() {
+  if (open_.empty()) return;
+  if (open_.back().object) {
+    builder_->NoteMember();
+  } else {
+    ++open_.back().count;
+  }
+}
+
+void DocumentWriter::BeginObject(std::string_view key) {
+  Next();
+  uint32_t index = builder_->OpenContainer(Kind::kObject, key);
+  open_.push_back(Open{index, builder_->PendingMembers(), 0, true});
+}
+
+void DocumentWriter::BeginArray(std::string_view key) {
+  Next();
+  open_.push_back(Open{builder_->OpenContainer(Kind::kArray, key), 0, 0, false});
+}
+
+void DocumentWriter::End() {
+  Open ended = open_.back();
+  open_.pop_back();
+  if (ended.object) {
+    builder_->CloseObject(ended.index, ended.base);
+  } else {
+    builder_->CloseArray(ended.index, ended.count);
+  }
+}
+
+void DocumentWriter::Add(Document::Ref value, std::string_view key) {
+  Next();
+  builder_->Add(value, key);
+}
+
+void DocumentWriter::AddNumber(double number, std::string_view key) {
+  Next();
+  builder_->AddNumber(number, key);
+}
+
+Document DocumentWriter::Finish() {
+  builder_.reset();
+  return std::move(doc_);
+}
 
 bool Document::Ref::as_bool() const { return node().span.a != 0; }
 

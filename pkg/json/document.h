@@ -17,6 +17,8 @@
 
 namespace qelvo::json {
 
+class DocumentBuilder;
+
 class Document {
  public:
   class Ref;
@@ -40,6 +42,7 @@ class Document {
 
  private:
   friend class DocumentBuilder;
+  friend class DocumentWriter;
   friend class Ref;
   struct Storage;
 
@@ -142,6 +145,41 @@ class Document::Ref {
 
   const Storage* doc_ = nullptr;
   uint32_t index_ = 0;
+};
+
+// A document written value by value, as copies of values of other
+// documents: what merges several answers into one without a Value tree.
+// Members of an object may come in any order (the last of equal keys is
+// kept); a member takes a key, an element of an array none.
+class DocumentWriter {
+ public:
+  DocumentWriter();
+  ~DocumentWriter();
+  DocumentWriter(const DocumentWriter&) = delete;
+  DocumentWriter& operator=(const DocumentWriter&) = delete;
+
+  void BeginObject(std::string_view key = {});
+  void BeginArray(std::string_view key = {});
+  // Ends the innermost object or array begun.
+  void End();
+  void Add(Document::Ref value, std::string_view key = {});
+  void AddNumber(double number, std::string_view key = {});
+  // The document written, once every container begun has ended.
+  Document Finish();
+
+ private:
+  struct Open {
+    uint32_t index;  // of its node
+    size_t base;     // of its members among the builder's pending ones
+    uint32_t count;  // of its elements
+    bool object;
+  };
+  // Notes a value about to be added to the innermost container.
+  void Next();
+
+  Document doc_;
+  std::unique_ptr<DocumentBuilder> builder_;
+  std::vector<Open> open_;
 };
 
 template <typename Fn>
