@@ -82,7 +82,7 @@ class DocumentBuilder {
  public:
   enum class Outcome { kDone, kNotTaken, kInvalidUTF8 };
 
-  explicit DocumentBuilder(Document& doc) : doc_(*doc.storage_), text_(doc_.text_) {}
+  explicit DocumentBuilder(Document& doc) : doc_(*doc.storage_), text_(*doc_.source_) {}
 
   Outcome Parse() {
     // Typical answers hold one value per 15 bytes or more; reserved pages
@@ -95,6 +95,12 @@ class DocumentBuilder {
     if (pos_ == text_.size() || (text_[pos_] != '{' && text_[pos_] != '[')) return Outcome::kNotTaken;
     if (!ParseValue(Key{}, 1)) return invalid_utf8_ ? Outcome::kInvalidUTF8 : Outcome::kNotTaken;
     return Outcome::kDone;
+  }
+
+  // Whether only blanks follow what Parse read.
+  bool AtEnd() {
+    SkipWhitespace();
+    return pos_ == text_.size();
   }
 
   // A copy of v; the keys of its objects are already sorted and unique.
@@ -224,7 +230,7 @@ class DocumentBuilder {
 
   std::string_view KeyOf(uint32_t index) const {
     const Document::Node& n = doc_.nodes_[index];
-    const std::string& where = (n.tag & Document::kKeyInArena) != 0 ? doc_.arena_ : doc_.text_;
+    const std::string& where = (n.tag & Document::kKeyInArena) != 0 ? doc_.arena_ : text_;
     // Called on every comparison of the sort: no bounds check, the key was
     // recorded from where.
     return std::string_view(where.data() + n.key, n.tag >> Document::kKeyLengthShift);
@@ -635,6 +641,18 @@ Result<Document> Document::DecodeFirst(std::string text) {
     }
   }
   auto value = json::DecodeFirst(text);
+  if (!value.ok()) return value.error();
+  return FromValue(*value);
+}
+
+Result<Document> Document::DecodeInPlace(const std::string& text) {
+  if (text.size() <= kMaxText) {
+    Document doc;
+    doc.storage_->source_ = &text;
+    DocumentBuilder builder(doc);
+    if (builder.Parse() == DocumentBuilder::Outcome::kDone && builder.AtEnd()) return doc;
+  }
+  auto value = json::Decode(text);
   if (!value.ok()) return value.error();
   return FromValue(*value);
 }

@@ -33,6 +33,10 @@ class Document {
   // The first JSON value of text, as DecodeFirst reads it (same values, same
   // errors); text becomes the document's buffer.
   static Result<Document> DecodeFirst(std::string text);
+  // The one JSON value of text, as Decode reads it (nothing but blanks may
+  // follow), read where it is: text must outlive the document unchanged.
+  // What only Decode takes (a scalar, a repair) is copied.
+  static Result<Document> DecodeInPlace(const std::string& text);
   // A document holding v.
   static Document FromValue(const Value& v);
   // A document holding an array of copies of values (of other documents).
@@ -79,6 +83,8 @@ class Document {
 
 struct Document::Storage {
   std::string text_;
+  // The text the nodes point into: text_, or a text read in place.
+  const std::string* source_ = &text_;
   // Strings and keys that had escapes, unescaped; the text itself is never
   // changed, so a failed decoding can still be described from it.
   std::string arena_;
@@ -106,7 +112,7 @@ class Document::Ref {
   double as_double() const { return node().number; }
   std::string_view as_string() const {
     const Node& n = node();
-    const std::string& where = (n.tag & kKindMask) == kArenaString ? doc_->arena_ : doc_->text_;
+    const std::string& where = (n.tag & kKindMask) == kArenaString ? doc_->arena_ : *doc_->source_;
     return std::string_view(where.data() + n.span.a, n.span.b);
   }
   // Elements of an array or members of an object.
@@ -119,7 +125,7 @@ class Document::Ref {
   Ref member(size_t i) const { return Ref(doc_, doc_->members_[node().span.a + 1 + i]); }
   std::string_view key() const {
     const Node& n = node();
-    const std::string& where = (n.tag & kKeyInArena) != 0 ? doc_->arena_ : doc_->text_;
+    const std::string& where = (n.tag & kKeyInArena) != 0 ? doc_->arena_ : *doc_->source_;
     return std::string_view(where.data() + n.key, n.tag >> kKeyLengthShift);
   }
   // Member of an object, or null when absent or not an object.
