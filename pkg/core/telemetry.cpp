@@ -104,6 +104,17 @@ const json::MemberMask& Secrets() {
   return mask;
 }
 
+// Room for the line with its response, asked for before the line grows:
+// growing by doubling would hold the old and the new line at once. Room
+// never written costs no memory; blanks, quotes and escapes seldom double
+// an answer.
+void ReserveForResponse(const json::Document* response, std::string* line) {
+  if (response == nullptr) return;
+  size_t size = response->text_size();
+  if (size == 0 && response->root().kind() == json::Kind::kString) size = response->root().as_string().size();
+  line->reserve(line->size() + 2 * size + 4096);
+}
+
 // The compact JSON of the masked response appended to line.
 void AppendResponseJSON(const json::Document& response, std::string* line) {
   (void)json::EncodeTo(response.root(), json::EncodeOptions(), Secrets(), [line](std::string_view chunk) {
@@ -136,6 +147,7 @@ void AppendResponseText(const json::Document& response, std::string* line) {
 Result<std::string> EncodeMerged(const json::Object& fields, const json::Object& own,
                                  const json::Document* response) {
   std::string out = "{";
+  ReserveForResponse(response, &out);
   auto member = [&out, response](const std::string& name, const json::Value& value) -> Status {
     if (out.size() > 1) out += ',';
     out += *json::Encode(json::Value(name));
@@ -309,6 +321,7 @@ void Recorder::emitJSON(int severity, std::string_view message, const json::Obje
 void Recorder::emitText(int severity, std::string_view message, const json::Object& fields,
                         const json::Document* response) {
   std::string line = formatTextTime(std::chrono::system_clock::now());
+  ReserveForResponse(response, &line);
   line += " [";
   line += levelName(severity);
   line += "]  ";

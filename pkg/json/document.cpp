@@ -671,6 +671,8 @@ Document Document::FromList(const std::vector<Ref>& values) {
 
 Document::Ref Document::root() const { return Ref(storage_.get(), 0); }
 
+size_t Document::text_size() const { return storage_->source_->size(); }
+
 DocumentWriter::DocumentWriter() : builder_(std::make_unique<DocumentBuilder>(doc_)) {}
 
 DocumentWriter::~DocumentWriter() = default;

@@ -43,6 +43,9 @@ class Document {
   static Document FromList(const std::vector<Ref>& values);
 
   Ref root() const;
+  // The length of the text the document was read from; 0 for one built
+  // from values.
+  size_t text_size() const;
 
  private:
   friend class DocumentBuilder;
