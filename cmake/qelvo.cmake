@@ -50,7 +50,8 @@ function(qelvo_test name)
 endfunction()
 
 # --- Module layering -------------------------------------------------------------
-# A module is a folder with qelvo_library targets (pkg/<name>, cmd, sandbox).
+# A module is a folder with qelvo_library targets (pkg/<name>, cmd, sandbox);
+# a folder inside one may be a module of its own (cmd/configure).
 # Every library sees the whole checkout on its include path, so the layering
 # is checked instead: a module's files may include the headers of the modules
 # their targets reach through DEPS, directly or transitively, and no others.
@@ -145,6 +146,10 @@ function(qelvo_register_layering_check)
   add_test(NAME layering
            COMMAND ${CMAKE_COMMAND} -DMANIFEST=${manifest_file} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
                    -P ${PROJECT_SOURCE_DIR}/cmake/check_layering.cmake)
+  add_test(NAME layering_check_test
+           COMMAND ${CMAKE_COMMAND} -DCHECKER=${PROJECT_SOURCE_DIR}/cmake/check_layering.cmake
+                   -DWORK_DIR=${PROJECT_BINARY_DIR}/layering_check_test
+                   -P ${PROJECT_SOURCE_DIR}/cmake/check_layering_test.cmake)
 endfunction()
 
 # Once every target of the project is defined.

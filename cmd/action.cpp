@@ -27,16 +27,16 @@ const ActionSummary& ReachedAction(const ProductSummary& product, const cli::Com
 // Listing a product's actions makes one of these per action, so it holds
 // only the head's texts; the hooks capture just the product and find the
 // action by the command's own name.
-std::unique_ptr<cli::Command> newActionCommandFromHead(const ProductSummary& product,
-                                                       const ActionHead& action) {
+std::unique_ptr<cli::Command> newActionCommandFromHead(const ProductSummary& product, const ActionHead& action,
+                                                       const Invocation& invocation) {
   auto command = std::make_unique<cli::Command>(std::string(action.Name));
   if (action.DocParsed && !action.CName.empty()) {
     command->SetShort(std::string(action.CName));
   } else {
     command->SetShort(Fill(msg::kActionShort, {product.Code, action.Name}));
   }
-  command->SetRun([&product](cli::Command& self, const cli::Args&) {
-    return runAction(self, product, ReachedAction(product, self));
+  command->SetRun([&product, &invocation](cli::Command& self, const cli::Args&) {
+    return runAction(self, product, ReachedAction(product, self), invocation);
   });
   command->SetLazyInit([&product](cli::Command& self) {
     const ActionSummary& action = ReachedAction(product, self);
@@ -56,7 +56,7 @@ std::unique_ptr<cli::Command> newActionCommandFromHead(const ProductSummary& pro
   return command;
 }
 
-std::unique_ptr<cli::Command> newProductCommand(const ProductSummary& product) {
+std::unique_ptr<cli::Command> newProductCommand(const ProductSummary& product, const Invocation& invocation) {
   auto command = std::make_unique<cli::Command>(std::string(product.Code));
   std::string name = DisplayName(product);
   command->SetLong(Fill(msg::kProductLong, {name}));
@@ -64,33 +64,36 @@ std::unique_ptr<cli::Command> newProductCommand(const ProductSummary& product) {
   command->SetArgRule(cli::NoArgs);
   command->SetRun([](cli::Command& self, const cli::Args&) { return self.Help(); });
   // Help, suggestions and completion list the actions by their heads alone.
-  command->SetLazySubCommands([&product](cli::Command& self) {
-    for (const auto& action : product.ActionHeads()) self.AddCommand(newActionCommandFromHead(product, action));
+  command->SetLazySubCommands([&product, &invocation](cli::Command& self) {
+    for (const auto& action : product.ActionHeads()) {
+      self.AddCommand(newActionCommandFromHead(product, action, invocation));
+    }
   });
   // Completing an action's name makes only the actions it may become.
-  command->SetSubCommandPrefixMaker([&product](std::string_view prefix) {
+  command->SetSubCommandPrefixMaker([&product, &invocation](std::string_view prefix) {
     std::vector<std::unique_ptr<cli::Command>> made;
     for (const auto& action : product.ActionHeads()) {
-      if (action.Name.starts_with(prefix)) made.push_back(newActionCommandFromHead(product, action));
+      if (action.Name.starts_with(prefix)) made.push_back(newActionCommandFromHead(product, action, invocation));
     }
     return made;
   });
   // Running or showing one action reads only that action.
-  command->SetSubCommandFinder([&product](std::string_view name) -> std::unique_ptr<cli::Command> {
+  command->SetSubCommandFinder([&product, &invocation](std::string_view name) -> std::unique_ptr<cli::Command> {
     const ActionSummary* action = product.FindAction(name);
-    return action != nullptr ? newActionCommandFromHead(product, HeadOf(*action)) : nullptr;
+    return action != nullptr ? newActionCommandFromHead(product, HeadOf(*action), invocation) : nullptr;
   });
   return command;
 }
 
 }  // namespace
 
-std::unique_ptr<cli::Command> newActionCommand(const ProductSummary& product,
-                                               const ActionSummary& action) {
-  return newActionCommandFromHead(product, HeadOf(action));
+std::unique_ptr<cli::Command> newActionCommand(const ProductSummary& product, const ActionSummary& action,
+                                               const Invocation& invocation) {
+  return newActionCommandFromHead(product, HeadOf(action), invocation);
 }
 
-Status ActionRegistry(cli::Command& root, const Catalogue& catalogue, std::ostream& warn) {
+Status ActionRegistry(cli::Command& root, const Catalogue& catalogue, const Invocation& invocation,
+                      std::ostream& warn) {
   const CommandTable& table = *catalogue.table;
   if (table.RegistryError) return Error(*table.RegistryError);
   for (const auto& w : table.Warnings) warn << Fill(msg::kDocWarning, {w.Product, w.Action, w.Error});
@@ -100,12 +103,12 @@ Status ActionRegistry(cli::Command& root, const Catalogue& catalogue, std::ostre
   }
   // A start makes only the product commands its command line names; help,
   // suggestions and completion at the root list them all.
-  root.SetLazySubCommands([&table](cli::Command& self) {
-    for (const auto& product : table.Products) self.AddCommand(newProductCommand(product));
+  root.SetLazySubCommands([&table, &invocation](cli::Command& self) {
+    for (const auto& product : table.Products) self.AddCommand(newProductCommand(product, invocation));
   });
-  root.SetSubCommandFinder([&table](std::string_view code) -> std::unique_ptr<cli::Command> {
+  root.SetSubCommandFinder([&table, &invocation](std::string_view code) -> std::unique_ptr<cli::Command> {
     const ProductSummary* product = FindProduct(table, code);
-    return product != nullptr ? newProductCommand(*product) : nullptr;
+    return product != nullptr ? newProductCommand(*product, invocation) : nullptr;
   });
   return Status();
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cmd/command_table.h"
+#include "cmd/invocation.h"
 #include "pkg/base/error.h"
 #include "pkg/catalogue/fs.h"
 #include "pkg/cli/command.h"
@@ -19,16 +20,17 @@ struct Catalogue {
   const CommandTable* table = nullptr;
 };
 
-// Attaches the product commands with their action commands to root.
-// Document warnings go to warn. Returns the index error, if any; commands
+// Attaches the product commands with their action commands to root; they
+// run with invocation, which must outlive them. Document warnings go to warn. Returns the index error, if any; commands
 // already attached stay. A parameter type the flags do not know gives an
 // error with the code kUnknownParamType, after the warnings and before any
 // command is attached; Execute ends the program with exit status 2 on it.
-Status ActionRegistry(cli::Command& root, const Catalogue& catalogue, std::ostream& warn);
+Status ActionRegistry(cli::Command& root, const Catalogue& catalogue, const Invocation& invocation,
+                      std::ostream& warn);
 
 // One action command, not yet attached.
-std::unique_ptr<cli::Command> newActionCommand(const ProductSummary& product,
-                                               const ActionSummary& action);
+std::unique_ptr<cli::Command> newActionCommand(const ProductSummary& product, const ActionSummary& action,
+                                               const Invocation& invocation);
 
 // The "Complex Parameter:" section of an action's help.
 void printChildrenTree(cli::Command& command, const ActionSummary& action);

@@ -4,9 +4,9 @@
 
 #include <iostream>
 
-#include "cmd/configure.h"
-#include "cmd/configure_keys.h"
-#include "cmd/configure_messages.h"
+#include "cmd/configure/configure.h"
+#include "cmd/configure/configure_keys.h"
+#include "cmd/configure/messages.h"
 #include "cmd/messages.h"
 #include "cmd/prerun.h"
 #include "pkg/base/strings.h"
@@ -42,11 +42,11 @@ std::unique_ptr<cli::Command> newSubCommand(const char* use, const char* short_t
   return command;
 }
 
-std::unique_ptr<cli::Command> newListCommand() {
+std::unique_ptr<cli::Command> newListCommand(const GlobalFlags& flags) {
   auto command = newSubCommand(msg::kListUse, msg::kListShort, cli::NoArgs);
-  command->SetRun([](cli::Command& self, const cli::Args&) {
+  command->SetRun([&flags](cli::Command& self, const cli::Args&) {
     if (Status st = config::Process().CheckProfile(); !st.ok()) return st;
-    return RunConfigureList(config::Process(), Globals().output == "json", self.OutOrStdout());
+    return RunConfigureList(config::Process(), flags.output == "json", self.OutOrStdout());
   });
   return command;
 }
@@ -64,13 +64,13 @@ std::unique_ptr<cli::Command> newGetCommand() {
   return command;
 }
 
-std::unique_ptr<cli::Command> newSetCommand() {
+std::unique_ptr<cli::Command> newSetCommand(Invocation& invocation) {
   auto command = newSubCommand(msg::kSetUse, msg::kSetShort, cli::ExactArgs(2));
   command->SetLong(msg::kSetLong);
   // The file named with --config is made when missing, and the profile
   // when the file lacks it.
-  command->SetPersistentPreRun([](cli::Command& self, const cli::Args&) {
-    return settingsPreRun(self, Globals(), {.missing_file_ok = true, .new_profile_ok = true});
+  command->SetPersistentPreRun([&invocation](cli::Command& self, const cli::Args&) {
+    return settingsPreRun(self, invocation, {.missing_file_ok = true, .new_profile_ok = true});
   });
   command->SetCompletionFunc([](cli::Command&, const cli::Args& args, std::string_view partial) {
     if (args.empty()) return Matching(settingKeyCandidates(), partial);
@@ -99,21 +99,21 @@ std::unique_ptr<cli::Command> newListProfilesCommand() {
 
 }  // namespace
 
-std::unique_ptr<cli::Command> newConfigureCommand() {
+std::unique_ptr<cli::Command> newConfigureCommand(Invocation& invocation) {
   auto command = std::make_unique<cli::Command>(msg::kConfigureUse);
   command->SetShort(msg::kConfigureShort);
   command->SetLong(msg::kConfigureLong);
   command->SetArgRule(NoStrayWord);
   // "configure --profile NEW" sets a new profile up.
-  command->SetPersistentPreRun([](cli::Command& self, const cli::Args&) {
-    return settingsPreRun(self, Globals(), {.new_profile_ok = true});
+  command->SetPersistentPreRun([&invocation](cli::Command& self, const cli::Args&) {
+    return settingsPreRun(self, invocation, {.new_profile_ok = true});
   });
   command->SetRun([](cli::Command& self, const cli::Args&) {
     return RunConfigure(std::cin, self.OutOrStdout(), self.ErrOrStderr(), STDIN_FILENO);
   });
-  command->AddCommand(newListCommand());
+  command->AddCommand(newListCommand(invocation.flags));
   command->AddCommand(newGetCommand());
-  command->AddCommand(newSetCommand());
+  command->AddCommand(newSetCommand(invocation));
   command->AddCommand(newListProfilesCommand());
   return command;
 }

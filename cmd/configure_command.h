@@ -6,11 +6,12 @@
 #include <memory>
 #include <string_view>
 
+#include "cmd/invocation.h"
 #include "pkg/cli/command.h"
 
 namespace qelvo::cmd {
 
-std::unique_ptr<cli::Command> newConfigureCommand();
+std::unique_ptr<cli::Command> newConfigureCommand(Invocation& invocation);
 
 // The profile names of the default settings file that start with partial:
 // a completion request runs no pre-run, so it reads the file itself.

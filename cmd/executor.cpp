@@ -3,10 +3,8 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "cmd/describe_target.h"
 #include "cmd/param.h"
 #include "cmd/root.h"
-#include "cmd/telemetry_init.h"
 #include "cmd/workflow_flags.h"
 #include "pkg/action/paging.h"
 #include "pkg/action/runner.h"
@@ -21,11 +19,12 @@ namespace {
 
 constexpr char kCABundleVariable[] = "QELVO_CA_BUNDLE";
 
-action::RunnerSetup Setup(cli::Command& command, const config::Config& settings, int retries) {
+action::RunnerSetup Setup(cli::Command& command, const config::Config& settings, int retries,
+                          std::shared_ptr<core::Recorder> recorder) {
   action::RunnerSetup setup;
   setup.settings = settings;
   setup.version = kVersion;
-  setup.recorder = CurrentRecorder();
+  setup.recorder = std::move(recorder);
   setup.retries.retries = retries;
   std::ostream& err = command.ErrOrStderr();
   if (printer::StatusLine::WantedFor(err)) {
@@ -46,9 +45,9 @@ Status DryRun(cli::Command& command, const config::Config& settings, const actio
     sent = std::move(*first);
   }
   auto capture = std::make_shared<core::CaptureTransport>();
-  action::RunnerSetup setup = Setup(command, settings, 0);
+  // Nothing is exchanged, so nothing is logged.
+  action::RunnerSetup setup = Setup(command, settings, 0, nullptr);
   setup.transport = capture;
-  setup.recorder = nullptr;  // nothing is exchanged, so nothing is logged
   action::Runner runner(std::move(setup));
   auto answer = runner.Call(actionSpec, sent);
   if (!capture->request()) return answer.ok() ? Status() : Status(answer.error());
@@ -66,14 +65,15 @@ action::WaitOptions WaitOptionsOf(const WorkflowOptions& o) {
 // Everything after the settings were resolved; the caller records the event
 // whatever this returns.
 Status runWithSettings(cli::Command& command, const ProductSummary& product, const ActionSummary& action,
-                       const config::Config& settings) {
+                       const config::Config& settings, const Invocation& invocation) {
+  const GlobalFlags& flags = invocation.flags;
   if (Status st = settings.Validate(); !st.ok()) return st;
   const ActionSummary* doc = action.DocParsed ? &action : nullptr;
-  auto params = getAPIParams(command, doc, Globals().body, settings.Region);
+  auto params = getAPIParams(command, doc, flags.body, settings.Region);
   if (!params.ok()) return params.error();
   // A mutating call must not be made when its answer could only be thrown
   // away by a mistyped expression.
-  if (Status st = query::Check(Globals().cliQuery); !st.ok()) return st;
+  if (Status st = query::Check(flags.cliQuery); !st.ok()) return st;
   WorkflowOptions options;
   if (workflowRequested(command, action)) {
     auto read = readWorkflowOptions(command, action, describeTargetFor(product, action));
@@ -85,7 +85,7 @@ Status runWithSettings(cli::Command& command, const ProductSummary& product, con
   action::ActionSpec actionSpec = specOf(product, action);
   if (options.dryRun) return DryRun(command, settings, actionSpec, *params, options);
 
-  action::Runner runner(Setup(command, settings, *retries));
+  action::Runner runner(Setup(command, settings, *retries, invocation.recorder));
   action::PagingOptions paging{options.allPages, options.maxItems};
   Result<action::Outcome> outcome = Error("");
   if (options.wait) {
@@ -102,7 +102,7 @@ Status runWithSettings(cli::Command& command, const ProductSummary& product, con
   }
   if (!outcome.ok()) return outcome.error();
   command.ErrOrStderr() << printer::UnknownFormatWarning(settings.Output);
-  Status printed = action::QueryAndPrint(command.OutOrStdout(), settings.Output, Globals().cliQuery, outcome->answer);
+  Status printed = action::QueryAndPrint(command.OutOrStdout(), settings.Output, flags.cliQuery, outcome->answer);
   if (!printed.ok()) return printed;
   if (isPaged(action) && !options.allPages) printer::PrintPagingHint(outcome->answer.root(), command.ErrOrStderr());
   if (outcome->afterPrint) return *outcome->afterPrint;
@@ -122,11 +122,12 @@ action::ActionSpec specOf(const ProductSummary& product, const ActionSummary& ac
   return actionSpec;
 }
 
-Status runAction(cli::Command& command, const ProductSummary& product, const ActionSummary& action) {
+Status runAction(cli::Command& command, const ProductSummary& product, const ActionSummary& action,
+                 const Invocation& invocation) {
   auto start = std::chrono::steady_clock::now();
   config::Config settings = config::Get();
-  Status st = runWithSettings(command, product, action, settings);
-  if (auto recorder = CurrentRecorder()) {
+  Status st = runWithSettings(command, product, action, settings, invocation);
+  if (const auto& recorder = invocation.recorder) {
     std::optional<Error> err;
     if (!st.ok()) err = st.error();
     recorder->RecordCommand(product.Code, action.Name, action.Path, action.Method, settings.Output,

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "cmd/command_table.h"
+#include "cmd/invocation.h"
 #include "pkg/action/action.h"
 #include "pkg/base/error.h"
 #include "pkg/cli/command.h"
@@ -11,7 +12,8 @@
 namespace qelvo::cmd {
 
 // The action commands' run function.
-Status runAction(cli::Command& command, const ProductSummary& product, const ActionSummary& action);
+Status runAction(cli::Command& command, const ProductSummary& product, const ActionSummary& action,
+                 const Invocation& invocation);
 
 // What the runner needs of an action.
 action::ActionSpec specOf(const ProductSummary& product, const ActionSummary& action);

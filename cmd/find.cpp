@@ -61,7 +61,7 @@ std::vector<find::Entry> FindEntries(const CommandTable& table, std::string_view
   return entries;
 }
 
-std::unique_ptr<cli::Command> newFindCommand(const CommandTable& table) {
+std::unique_ptr<cli::Command> newFindCommand(const CommandTable& table, const GlobalFlags& flags) {
   auto command = std::make_unique<cli::Command>(msg::kFindUse);
   command->SetShort(msg::kFindShort);
   command->SetLong(msg::kFindLong);
@@ -69,14 +69,14 @@ std::unique_ptr<cli::Command> newFindCommand(const CommandTable& table) {
   auto limit = std::make_shared<int64_t>(kDefaultLimit);
   command->Flags().String("product", 0, "", msg::kFindFlagProduct, product.get());
   command->Flags().Int("limit", 0, kDefaultLimit, msg::kFindFlagLimit, limit.get());
-  command->SetRun([&table, product, limit](cli::Command& self, const cli::Args& terms) -> Status {
+  command->SetRun([&table, &flags, product, limit](cli::Command& self, const cli::Args& terms) -> Status {
     if (terms.empty()) return Error(msg::kFindNeedsTerm);
     if (*limit < 0) return Error(Fill(msg::kFindBadLimit, {std::to_string(*limit)}));
     std::vector<find::Entry> entries = FindEntries(table, *product);
     std::vector<find::Hit> hits = find::Search(entries, terms, find::Synonyms::Builtin());
     if (hits.empty()) return Error(Fill(msg::kFindNoHit, {Quote(Joined(terms))}));
     size_t shown = *limit == 0 ? hits.size() : std::min<size_t>(hits.size(), *limit);
-    if (Globals().output == "json") {
+    if (flags.output == "json") {
       PrintJSON(self.OutOrStdout(), hits, shown);
     } else {
       PrintLines(self.OutOrStdout(), hits, shown);

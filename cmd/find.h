@@ -6,12 +6,14 @@
 #include <vector>
 
 #include "cmd/command_table.h"
+#include "cmd/invocation.h"
 #include "pkg/cli/command.h"
 #include "pkg/find/search.h"
 
 namespace qelvo::cmd {
 
-std::unique_ptr<cli::Command> newFindCommand(const CommandTable& table);
+// flags: the global flags as parsed (-o json lists the hits as JSON).
+std::unique_ptr<cli::Command> newFindCommand(const CommandTable& table, const GlobalFlags& flags);
 
 // What the search reads of every action in the table (of one product when
 // product is not empty); the entries point into the table.

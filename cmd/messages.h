@@ -3,9 +3,6 @@
 
 namespace qelvo::cmd::msg {
 
-inline constexpr char kReadIndexFailed[] = "读取 action.json 失败: ";
-inline constexpr char kDecodeIndexFailed[] = "解析 action.json 失败: ";
-
 // Root command.
 inline constexpr char kRootUse[] = "qelvo-cli";
 inline constexpr char kRootShort[] = "Qelvo命令行工具 (QELVO CLI)";
@@ -80,11 +77,6 @@ inline constexpr char kProductLong[] = "管理Qelvo %s 产品";
 inline constexpr char kActionShort[] = "执行 %s %s 操作";
 inline constexpr char kActionLong[] = "调用 API %s 执行 %s 的 %s 操作";
 inline constexpr char kDocWarning[] = "[WARN] 解析参数文档失败(%s %s)，仅支持 --body 传参: %s\n";
-inline constexpr char kComplexHeading[] = "\nComplex Parameter:\n";
-inline constexpr char kQueryMark[] = " (query)";
-inline constexpr char kTopRequired[] = "(必填)";
-inline constexpr char kExampleHeading[] = "\nResponse Example:\n";
-
 
 // Parameter flags.
 inline constexpr char kRequiredPrefix[] = "(必填) ";
@@ -97,7 +89,6 @@ inline constexpr char kParamReadErrorFloat[] = "参数 %s 获取失败: ";
 inline constexpr char kBodyJSONError[] = "body 参数 JSON 解析失败: ";
 inline constexpr char kBodyNotObject[] = "json: cannot unmarshal a value that is not an object into the parameter map";
 inline constexpr char kRequiredMissing[] = "必填参数未提供: %s（可通过 flag 或 --body 传参）";
-inline constexpr char kMemberRequired[] = " (必填)";
 inline constexpr char kUnknownParamType[] = "unknown param type %s: %s";
 
 }  // namespace qelvo::cmd::msg

@@ -5,7 +5,6 @@
 #include "cmd/default_region.h"
 #include "cmd/file_param.h"
 #include "cmd/messages.h"
-#include "cmd/param_types.h"
 #include "pkg/base/strings.h"
 #include "pkg/json/json.h"
 

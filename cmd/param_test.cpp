@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "cmd/action.h"
-#include "cmd/command_table_build.h"
-#include "cmd/testdata/fixture_catalogue.h"
+#include "pkg/commands/command_table_build.h"
+#include "pkg/commands/testdata/fixture_catalogue.h"
 #include "pkg/json/json.h"
 
 namespace qelvo::cmd {
@@ -36,7 +36,9 @@ TEST(ParamTypeTest, ComplexMeansObjectArrayOrMapAnywhere) {
 // The action commands of the fixture, parsed like the command line would.
 class GatherTest : public ::testing::Test {
  protected:
-  GatherTest() : files_(catalogue::FS::FromFiles(testing::FixtureFiles())), table_(BuildCommandTable(files_)) {}
+  GatherTest()
+      : files_(catalogue::FS::FromFiles(commands::testing::FixtureFiles())),
+        table_(commands::BuildCommandTable(files_)) {}
 
   const ActionSummary& Action(std::string_view product, std::string_view name) {
     for (const auto& p : table_.Products) {
@@ -54,7 +56,7 @@ class GatherTest : public ::testing::Test {
   Result<ParamMap> Gather(std::string_view product, std::string_view name,
                           std::vector<std::string> flags, std::string_view body = "") {
     const ActionSummary& action = Action(product, name);
-    command_ = newActionCommand(*product_, action);
+    command_ = newActionCommand(*product_, action, invocation_);
     Status parsed = command_->ParseFlags(flags);
     if (!parsed.ok()) return parsed.error();
     return getAPIParams(*command_, action.DocParsed ? &action : nullptr, body);
@@ -65,6 +67,7 @@ class GatherTest : public ::testing::Test {
     return *json::Encode(json::Value(*params));
   }
 
+  Invocation invocation_;
   catalogue::FS files_;
   CommandTable table_;
   const ProductSummary* product_ = nullptr;

@@ -1,11 +1,12 @@
 #include "cmd/prerun.h"
 
-#include "cmd/telemetry_init.h"
+#include "cmd/configure/telemetry_init.h"
 #include "pkg/config/config.h"
 
 namespace qelvo::cmd {
 
-Status settingsPreRun(cli::Command& command, const GlobalFlags& flags, const PreRunOptions& options) {
+Status settingsPreRun(cli::Command& command, Invocation& invocation, const PreRunOptions& options) {
+  const GlobalFlags& flags = invocation.flags;
   config::FlagValues values;
   values.config = flags.config;
   values.output = flags.output;
@@ -17,7 +18,10 @@ Status settingsPreRun(cli::Command& command, const GlobalFlags& flags, const Pre
   values.log_format = flags.logFormat;
   values.profile = flags.profile;
   values.region = flags.region;
-  return PreRun(values, command.ErrOrStderr(), config::Process(), options);
+  auto recorder = PreRun(values, command.ErrOrStderr(), config::Process(), options);
+  if (!recorder.ok()) return recorder.error();
+  invocation.recorder = std::move(recorder).value();
+  return Status();
 }
 
 }  // namespace qelvo::cmd

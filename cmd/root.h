@@ -10,31 +10,16 @@
 #include <vector>
 
 #include "cmd/action.h"
+#include "cmd/invocation.h"
 #include "pkg/cli/command.h"
 
 namespace qelvo::cmd {
 
 inline constexpr char kVersion[] = "0.1.0";
 
-// Values of the nine global flags after parsing; empty (false) until then.
-struct GlobalFlags {
-  std::string config;
-  std::string output;
-  std::string cliQuery;
-  std::string accessKey;
-  std::string secretKey;
-  bool log = false;
-  std::string logFile;
-  std::string logFormat;
-  std::string body;
-  std::string profile;
-  std::string region;
-  bool version = false;  // the root's own --version
-};
-const GlobalFlags& Globals();
-
 // The root with the built-in commands and the global flags, no catalogue.
-std::unique_ptr<cli::Command> NewRootCommand();
+// The flags are parsed into invocation, which must outlive the root.
+std::unique_ptr<cli::Command> NewRootCommand(Invocation& invocation);
 
 // The whole program on the words after its name: builds the tree, runs the
 // chosen command and returns the exit code. out and err replace the

@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <sstream>
 
-#include "cmd/command_table_build.h"
 #include "cmd/root.h"
-#include "cmd/testdata/fixture_catalogue.h"
+#include "pkg/commands/command_table_build.h"
+#include "pkg/commands/testdata/fixture_catalogue.h"
 
 namespace qelvo::cmd {
 namespace {
@@ -33,10 +33,10 @@ class ShellTest : public ::testing::Test {
   void TearDown() override { std::filesystem::remove_all(home_); }
 
   Outcome Run(std::vector<std::string> args) {
-    static const catalogue::FS files = catalogue::FS::FromFiles(testing::FixtureFiles());
+    static const catalogue::FS files = catalogue::FS::FromFiles(commands::testing::FixtureFiles());
     // Through the serialised form, as the program reads its embedded table.
-    static const std::string bytes = SerializeCommandTable(BuildCommandTable(files));
-    static const CommandTable table = std::move(LoadCommandTable(bytes).value());
+    static const std::string bytes = commands::SerializeCommandTable(commands::BuildCommandTable(files));
+    static const CommandTable table = std::move(commands::LoadCommandTable(bytes).value());
     std::ostringstream out, err;
     int code = Execute(Catalogue{&files, &table}, std::move(args), out, err);
     return {code, out.str(), err.str()};
@@ -205,11 +205,11 @@ TEST_F(ShellTest, CompletionScriptsAskTheProgram) {
 }
 
 TEST(UnknownTypeTest, StopsTheProgramWithExitCodeTwo) {
-  auto files = testing::FixtureFiles();
+  auto files = commands::testing::FixtureFiles();
   auto& doc = files["api/demo/GET#v1#plain.json"];
   doc.replace(doc.find("\"String\""), 8, "\"Weird\"");
   const catalogue::FS fs = catalogue::FS::FromFiles(files);
-  const CommandTable table = BuildCommandTable(fs);
+  const CommandTable table = commands::BuildCommandTable(fs);
   std::ostringstream out;
   std::ostringstream err;
   int code = Execute(Catalogue{&fs, &table}, {"version"}, out, err);

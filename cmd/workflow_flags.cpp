@@ -1,6 +1,5 @@
 #include "cmd/workflow_flags.h"
 
-#include "cmd/workflow_flag_names.h"
 #include "cmd/workflow_messages.h"
 #include "pkg/action/paging.h"
 #include "pkg/action/waiter.h"
@@ -122,7 +121,7 @@ Status ReadDryRun(cli::Command& command, const ActionSummary& action, WorkflowOp
   const cli::Flag* flag = Given(command, action, kDryRunFlag);
   if (flag == nullptr) return Status();
   const std::string& value = flag->StringValue();
-  if (value == msg::kDryRunShowSignature) {
+  if (value == kDryRunShowSignature) {
     o.dryRun = o.showSignature = true;
     return Status();
   }

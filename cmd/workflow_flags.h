@@ -8,7 +8,6 @@
 #include <string>
 
 #include "cmd/command_table.h"
-#include "cmd/describe_target.h"
 #include "pkg/base/duration.h"
 #include "pkg/base/error.h"
 #include "pkg/cli/command.h"

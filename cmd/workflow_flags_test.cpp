@@ -11,9 +11,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "cmd/command_table_build.h"
 #include "cmd/root.h"
-#include "cmd/testdata/workflow_fixture.h"
+#include "pkg/commands/command_table_build.h"
+#include "pkg/commands/testdata/workflow_fixture.h"
 
 namespace qelvo::cmd {
 namespace {
@@ -43,9 +43,9 @@ class WorkflowShellTest : public ::testing::Test {
   }
 
   Outcome Run(std::vector<std::string> args) {
-    static const catalogue::FS files = catalogue::FS::FromFiles(testing::WorkflowFixtureFiles());
-    static const std::string bytes = SerializeCommandTable(BuildCommandTable(files));
-    static const CommandTable table = std::move(LoadCommandTable(bytes).value());
+    static const catalogue::FS files = catalogue::FS::FromFiles(commands::testing::WorkflowFixtureFiles());
+    static const std::string bytes = commands::SerializeCommandTable(commands::BuildCommandTable(files));
+    static const CommandTable table = std::move(commands::LoadCommandTable(bytes).value());
     std::ostringstream out, err;
     int code = Execute(Catalogue{&files, &table}, std::move(args), out, err);
     std::string errors = err.str();

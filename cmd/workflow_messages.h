@@ -15,7 +15,6 @@ inline constexpr char kFlagWaitInterval[] = "两次调用之间的首次间隔 `
 inline constexpr char kFlagDryRun[] = "只构建并签名请求，打印为可重新执行的 curl 命令行，不发送；Gwx-Authorization 显示为 <redacted>，除非取值为 `unsafe-show-signature`";
 
 // Flag values.
-inline constexpr char kDryRunShowSignature[] = "unsafe-show-signature";
 inline constexpr char kBadDryRun[] = "--dry-run 的取值只能省略或为 unsafe-show-signature，而不是 %s";
 inline constexpr char kNeedsFlag[] = "%s 只能与 %s 一起使用";
 inline constexpr char kMaxItemsNotPositive[] = "--max-items 必须是正整数，而不是 %s";
@@ -36,8 +35,5 @@ inline constexpr char kReadFileFailed[] = "读取 %s 失败: %s";
 inline constexpr char kParamTextTooLarge[] = "内容超过 %s MiB";
 inline constexpr char kNotUTF8[] = "%s: 不是 UTF-8 文本（第 %s 字节）";
 inline constexpr char kInFile[] = "%s: ";
-
-// Build-time report of a catalogue parameter named like a workflow flag.
-inline constexpr char kFlagClash[] = "%s %s: 参数 %s 与工作流 flag --%s 同名；该参数保留此名，此 flag 在该操作上不可用";
 
 }  // namespace qelvo::cmd::msg

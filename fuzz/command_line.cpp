@@ -51,11 +51,12 @@ void CheckGivenFlags(qelvo::cli::Command& command) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  auto root = qelvo::cmd::NewRootCommand();
+  qelvo::cmd::Invocation invocation;
+  auto root = qelvo::cmd::NewRootCommand(invocation);
   std::ostringstream sink;
   root->SetOut(&sink);
   root->SetErr(&sink);
-  if (!qelvo::cmd::ActionRegistry(*root, qelvo::cmd::EmbeddedCatalogue(), sink).ok()) std::abort();
+  if (!qelvo::cmd::ActionRegistry(*root, qelvo::cmd::EmbeddedCatalogue(), invocation, sink).ok()) std::abort();
   std::vector<std::string> rest;
   qelvo::cli::Command* command = root->Find(Words(data, size), &rest);
   if (command == nullptr) return 0;

@@ -20,11 +20,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       words.back() += static_cast<char>(data[i]);
     }
   }
-  auto root = qelvo::cmd::NewRootCommand();
+  qelvo::cmd::Invocation invocation;
+  auto root = qelvo::cmd::NewRootCommand(invocation);
   std::ostringstream sink;
   root->SetOut(&sink);
   root->SetErr(&sink);
-  if (!qelvo::cmd::ActionRegistry(*root, qelvo::cmd::EmbeddedCatalogue(), sink).ok()) std::abort();
+  if (!qelvo::cmd::ActionRegistry(*root, qelvo::cmd::EmbeddedCatalogue(), invocation, sink).ok()) std::abort();
 
   qelvo::cli::Completions answer = qelvo::cli::Complete(*root, words);
   unsigned known = qelvo::cli::kCompError | qelvo::cli::kCompNoSpace | qelvo::cli::kCompNoFileComp;

@@ -15,7 +15,7 @@
 // run function, help excepted):
 //   1. Init(value of --config)          -> on error "配置初始化失败: " + message
 //   2. ApplyFlags(the global flag values that were given)
-//   3. the recorder start-up (cmd::PreRun in cmd/telemetry_init.h does all
+//   3. the recorder start-up (cmd::PreRun in cmd/configure/telemetry_init.h does all
 //      three and prints the recorder's warning).
 // Afterwards Get() may be called any number of times.
 #pragma once
