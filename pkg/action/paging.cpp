@@ -159,7 +159,10 @@ Result<json::Document> FetchAllPages(const ActionSpec& action, const json::Objec
     // the command looping and merging duplicates.
     if (count > 0) {
       auto fingerprint = FingerprintOf(results);
-      if (!fingerprint.ok()) return fingerprint.error();
+      if (!fingerprint.ok()) {
+        status.Clear();
+        return fingerprint.error();
+      }
       auto [earlier, added] = seen.emplace(*fingerprint, page);
       if (!added) {
         status.Clear();
