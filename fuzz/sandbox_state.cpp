@@ -9,7 +9,7 @@
 
 #include "sandbox/router.h"
 #include "sandbox/store.h"
-#include "sandbox/test_kinds.h"
+#include "sandbox/testing/test_kinds.h"
 
 namespace sandbox = qelvo::sandbox;
 

@@ -5,9 +5,9 @@
 #include "sandbox/files.h"
 #include "sandbox/gateway.h"
 #include "sandbox/options.h"
-#include "sandbox/test_catalogue.h"
-#include "sandbox/test_signer.h"
 #include "sandbox/test_tempdir.h"
+#include "sandbox/testing/test_catalogue.h"
+#include "sandbox/testing/test_signer.h"
 
 namespace qelvo::sandbox {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "sandbox/auth.h"
 #include "sandbox/reply.h"
-#include "sandbox/test_signer.h"
+#include "sandbox/testing/test_signer.h"
 
 namespace qelvo::sandbox {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "sandbox/reply.h"
-#include "sandbox/test_signer.h"
+#include "sandbox/testing/test_signer.h"
 
 namespace qelvo::sandbox {
 namespace {

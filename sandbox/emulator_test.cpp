@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "sandbox/reply.h"
-#include "sandbox/test_kinds.h"
+#include "sandbox/testing/test_kinds.h"
 
 namespace qelvo::sandbox {
 namespace {

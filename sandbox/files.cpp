@@ -18,17 +18,6 @@ Error WriteError(const std::filesystem::path& path, int err) {
   return Error(msg::CannotWrite(path.string(), std::strerror(err)));
 }
 
-bool WriteAll(int fd, const std::string& content) {
-  size_t done = 0;
-  while (done < content.size()) {
-    ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
 }  // namespace
 
 Status EnsureDir(const std::filesystem::path& dir) {
@@ -44,22 +33,11 @@ Status EnsureDir(const std::filesystem::path& dir) {
 }
 
 Status WriteFileWithMode(const std::filesystem::path& path, const std::string& content, mode_t mode) {
-  // A name of its own per write: two writers (threads, or a process that
-  // does not hold the state file's lock) never unlink each other's file.
-  std::string tmp = path.string() + ".tmp-XXXXXX";
-  int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
-  if (fd < 0) return WriteError(tmp, errno);
-  bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, content) && ::fsync(fd) == 0;
-  int err = errno;
-  ok = (::close(fd) == 0) && ok;
-  if (!ok) {
-    ::unlink(tmp.c_str());
-    return WriteError(tmp, err);
-  }
-  if (::rename(tmp.c_str(), path.c_str()) != 0) {
-    err = errno;
-    ::unlink(tmp.c_str());
-    return WriteError(path, err);
+  // The client's writer: a temporary of its own per write, so two writers
+  // (threads, or a process that does not hold the state file's lock) never
+  // unlink each other's file, and removed on a stop signal.
+  if (Status s = fs::WriteFileAtomic(path.string(), content, mode); !s) {
+    return Error(msg::CannotWrite(path.string(), s.error().message()));
   }
   // The rename itself is durable only once the directory is.
   return SyncDir(path.parent_path());

@@ -19,7 +19,9 @@ Status EnsureDir(const std::filesystem::path& dir);
 
 // Replaces path with content; the file ends with exactly mode. Content and
 // rename are synced to disk before it returns, so a crash or power cut
-// leaves the old file or the new one.
+// leaves the old file or the new one. The client's own writer
+// (fs::WriteFileAtomic) does the writing: a symbolic link at path is
+// followed, and a stop signal removes the temporary file.
 Status WriteFileWithMode(const std::filesystem::path& path, const std::string& content, mode_t mode);
 
 // Makes the entries of dir (a rename into it) durable.

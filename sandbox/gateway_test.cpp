@@ -5,8 +5,8 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 
-#include "sandbox/test_catalogue.h"
-#include "sandbox/test_signer.h"
+#include "sandbox/testing/test_catalogue.h"
+#include "sandbox/testing/test_signer.h"
 
 namespace qelvo::sandbox {
 namespace {

@@ -21,8 +21,11 @@ Result<int> OpenForAppend(const std::filesystem::path& path) {
 
 }  // namespace
 
-Result<Journal> Journal::Create(const std::filesystem::path& path, std::string_view snapshot) {
-  if (Status s = WriteFileWithMode(path, std::string(snapshot) + "\n", kSecretMode); !s) return s.error();
+// The snapshot is taken by value and its newline added in place: it can be
+// tens of megabytes.
+Result<Journal> Journal::Create(const std::filesystem::path& path, std::string snapshot) {
+  snapshot += '\n';
+  if (Status s = WriteFileWithMode(path, snapshot, kSecretMode); !s) return s.error();
   auto fd = OpenForAppend(path);
   if (!fd) return fd.error();
   return Journal(path, *fd);
@@ -80,8 +83,9 @@ Status Journal::Append(std::string_view line) {
   return Status::Ok();
 }
 
-Status Journal::Rewrite(std::string_view snapshot) {
-  if (Status s = WriteFileWithMode(path_, std::string(snapshot) + "\n", kSecretMode); !s) return s;
+Status Journal::Rewrite(std::string snapshot) {
+  snapshot += '\n';
+  if (Status s = WriteFileWithMode(path_, snapshot, kSecretMode); !s) return s;
   // The descriptor still points at the file just replaced; Append opens the
   // new one.
   ::close(fd_);

@@ -17,7 +17,7 @@ class Journal {
  public:
   // Replaces the file at path with snapshot (one line, no newline) and opens
   // it for appending.
-  static Result<Journal> Create(const std::filesystem::path& path, std::string_view snapshot);
+  static Result<Journal> Create(const std::filesystem::path& path, std::string snapshot);
   // Appends to the file at path as it is, one snapshot line already.
   static Result<Journal> Reopen(const std::filesystem::path& path);
   Journal(Journal&& other) noexcept;
@@ -33,7 +33,7 @@ class Journal {
   size_t changes() const { return changes_; }
 
   // Starts over from a new snapshot; on failure the old file stays in use.
-  Status Rewrite(std::string_view snapshot);
+  Status Rewrite(std::string snapshot);
 
  private:
   Journal(std::filesystem::path path, int fd) : path_(std::move(path)), fd_(fd) {}

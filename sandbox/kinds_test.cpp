@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "sandbox/test_kinds.h"
+#include "sandbox/testing/test_kinds.h"
 
 namespace qelvo::sandbox {
 namespace {

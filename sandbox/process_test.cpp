@@ -22,9 +22,9 @@
 #include "pkg/docparser/docparser.h"
 
 #include "sandbox/files.h"
-#include "sandbox/test_https.h"
-#include "sandbox/test_signer.h"
 #include "sandbox/test_tempdir.h"
+#include "sandbox/testing/test_https.h"
+#include "sandbox/testing/test_signer.h"
 
 extern char** environ;
 

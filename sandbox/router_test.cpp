@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "sandbox/reply.h"
-#include "sandbox/test_catalogue.h"
+#include "sandbox/testing/test_catalogue.h"
 
 namespace qelvo::sandbox {
 namespace {

@@ -1,6 +1,7 @@
 #include "sandbox/server.h"
 
 #include <httplib.h>
+#include <openssl/ssl.h>
 #include <sys/socket.h>
 
 #include <atomic>
@@ -9,8 +10,10 @@
 #include <mutex>
 #include <thread>
 
+#include "sandbox/deadlines.h"
 #include "sandbox/messages.h"
 #include "sandbox/reply.h"
+#include "sandbox/worker_pool.h"
 
 namespace qelvo::sandbox {
 namespace {
@@ -20,13 +23,8 @@ constexpr const char* kLoopback = "127.0.0.1";
 // A larger body is refused (413) instead of being held in memory.
 constexpr size_t kMaxBody = 16 << 20;
 
-// A connection holds a worker while it handshakes, sends its request or sits
-// idle between requests, so each of these ends after a time limit (the
-// library's read limit also bounds the TLS handshake), and there are workers
-// enough that a few dozen silent connections leave the others served.
-constexpr time_t kReadLimitSeconds = 5;
-constexpr time_t kIdleLimitSeconds = 5;
-constexpr size_t kWorkers = 64;
+// A stalled write of an answer ends the connection after this long.
+constexpr time_t kWriteLimitSeconds = 5;
 
 // A client that runs many calls (every page of a list, every poll of a wait)
 // keeps one connection for all of them.
@@ -39,6 +37,63 @@ constexpr std::string_view kStatsPath = "/_sandbox/stats";
 void ExclusivePort(socket_t sock) {
   int yes = 1;
   setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+}
+
+// A connection holds a worker from its start to its end, and the library
+// bounds only each single read, so a client sending a byte now and then, or
+// nothing, would hold it for ever. Each step of a connection has a deadline
+// instead (ServerLimits), and the TLS callbacks and handlers that mark the
+// steps run on the connection's worker, which knows its connection here.
+struct Connection {
+  enum class Step { kRequest, kHandling, kIdle };
+  Deadlines& deadlines;
+  const ServerLimits& limits;
+  Deadlines::Id id;
+  Step step = Step::kRequest;
+};
+thread_local Connection* t_connection = nullptr;
+
+void ServeConnection(Deadlines& deadlines, const ServerLimits& limits, const std::function<void()>& serve) {
+  Connection connection{deadlines, limits, deadlines.Open()};
+  deadlines.Arm(connection.id, Deadlines::Clock::now() + limits.request);
+  t_connection = &connection;
+  serve();
+  t_connection = nullptr;
+  deadlines.Close(connection.id);
+}
+
+// The handshake starts before the client's first byte is read, with the
+// socket known.
+void OnTlsInfo(const SSL* ssl, int where, int) {
+  if ((where & SSL_CB_HANDSHAKE_START) && t_connection) {
+    t_connection->deadlines.SetSocket(t_connection->id, SSL_get_fd(ssl));
+  }
+}
+
+// The first record read after an answer starts the next request.
+void OnTlsRecord(int write_p, int, int content_type, const void*, size_t, SSL*, void*) {
+  Connection* c = t_connection;
+  if (write_p || content_type != SSL3_RT_HEADER || !c || c->step != Connection::Step::kIdle) return;
+  c->step = Connection::Step::kRequest;
+  c->deadlines.Arm(c->id, Deadlines::Clock::now() + c->limits.request);
+}
+
+void RequestRead() {
+  Connection* c = t_connection;
+  if (!c) return;
+  c->step = Connection::Step::kHandling;
+  c->deadlines.Disarm(c->id);
+}
+
+void Answered() {
+  Connection* c = t_connection;
+  if (!c) return;
+  c->step = Connection::Step::kIdle;
+  c->deadlines.Arm(c->id, Deadlines::Clock::now() + c->limits.idle);
+}
+
+time_t WholeSecondsAtLeast(std::chrono::milliseconds limit) {
+  return static_cast<time_t>((limit.count() + 999) / 1000);
 }
 
 // The library reads a request body only for POST, PUT, PATCH and DELETE, and
@@ -77,17 +132,20 @@ bool IsStats(const HttpRequest& request) {
 
 // The library hands each accepted connection to its task queue once, so
 // counting what is queued counts the connections.
-class CountingQueue : public httplib::TaskQueue {
+class ConnectionQueue : public httplib::TaskQueue {
  public:
-  CountingQueue(size_t workers, std::atomic<uint64_t>& count) : pool_(workers), count_(count) {}
+  ConnectionQueue(const ServerLimits& limits, Deadlines& deadlines, std::atomic<uint64_t>& count)
+      : limits_(limits), deadlines_(deadlines), pool_(limits.connections), count_(count) {}
   void enqueue(std::function<void()> fn) override {
     ++count_;
-    pool_.enqueue(std::move(fn));
+    pool_.Enqueue([this, fn = std::move(fn)] { ServeConnection(deadlines_, limits_, fn); });
   }
-  void shutdown() override { pool_.shutdown(); }
+  void shutdown() override { pool_.Shutdown(); }
 
  private:
-  httplib::ThreadPool pool_;
+  const ServerLimits& limits_;
+  Deadlines& deadlines_;
+  WorkerPool pool_;
   std::atomic<uint64_t>& count_;
 };
 
@@ -103,11 +161,12 @@ std::string NowText() {
 }  // namespace
 
 struct Server::Impl {
-  Impl(const CertFiles& certs, std::shared_ptr<const Gateway> gw, std::ostream& out)
-      : https(certs.server_cert.c_str(), certs.server_key.c_str()), gateway(std::move(gw)), log(out) {}
+  Impl(const CertFiles& certs, std::shared_ptr<const Gateway> gw, std::ostream& out, ServerLimits l)
+      : limits(l), https(certs.server_cert.c_str(), certs.server_key.c_str()), gateway(std::move(gw)), log(out) {}
 
   httplib::Server::HandlerResponse PreRoute(const httplib::Request& req, httplib::Response& res) {
     if (!HasBody(req)) {
+      RequestRead();
       Handle(req, req.method, res, "");
       return httplib::Server::HandlerResponse::Handled;
     }
@@ -128,6 +187,7 @@ struct Server::Impl {
       if (!too_large) body.append(data, size);
       return !too_large;
     });
+    RequestRead();
     if (!too_large) return Handle(req, t_method_with_body, res, std::move(body));
     HttpRequest request = FromHttplib(req, t_method_with_body, "");
     Reply reply = ErrorReply(Reject(413, "RequestTooLarge", msg::BodyTooLarge(kMaxBody)), RequestIdOf(request));
@@ -183,6 +243,10 @@ struct Server::Impl {
     log << line << std::flush;
   }
 
+  // Declared before the server, whose workers use them until it ends.
+  const ServerLimits limits;
+  Deadlines deadlines;
+  socket_t listener = INVALID_SOCKET;
   httplib::SSLServer https;
   std::shared_ptr<const Gateway> gateway;
   std::ostream& log;
@@ -202,20 +266,29 @@ Server::~Server() { Stop(); }
 
 Result<std::unique_ptr<Server>> Server::New(const CertFiles& certs,
                                             std::shared_ptr<const Gateway> gateway,
-                                            std::ostream& log) {
-  auto impl = std::make_unique<Impl>(certs, std::move(gateway), log);
+                                            std::ostream& log, ServerLimits limits) {
+  auto impl = std::make_unique<Impl>(certs, std::move(gateway), log, limits);
   if (!impl->https.is_valid()) return Error(std::string(msg::kServerInvalid));
   Impl* p = impl.get();
   p->https.set_payload_max_length(kMaxBody);
   // Answers are small and written in pieces: without this, Nagle's algorithm
   // meets the client's delayed acknowledgement and every answer waits ~40 ms.
   p->https.set_tcp_nodelay(true);
-  p->https.set_socket_options(ExclusivePort);
-  p->https.set_read_timeout(kReadLimitSeconds, 0);
-  p->https.set_write_timeout(kReadLimitSeconds, 0);
-  p->https.set_keep_alive_timeout(kIdleLimitSeconds);
+  p->https.set_socket_options([p](socket_t sock) {
+    ExclusivePort(sock);
+    p->listener = sock;
+  });
+  // The deadlines cut the connection; the library's own limits per read and
+  // for idling only need to be no shorter.
+  auto request_limit = std::chrono::duration_cast<std::chrono::microseconds>(p->limits.request);
+  p->https.set_read_timeout(request_limit.count() / 1000000, request_limit.count() % 1000000);
+  p->https.set_write_timeout(kWriteLimitSeconds, 0);
+  p->https.set_keep_alive_timeout(WholeSecondsAtLeast(p->limits.idle));
   p->https.set_keep_alive_max_count(kRequestsPerConnection);
-  p->https.new_task_queue = [p] { return new CountingQueue(kWorkers, p->connections); };
+  p->https.set_logger([](const httplib::Request&, const httplib::Response&) { Answered(); });
+  p->https.new_task_queue = [p] { return new ConnectionQueue(p->limits, p->deadlines, p->connections); };
+  SSL_CTX_set_info_callback(p->https.ssl_context(), OnTlsInfo);
+  SSL_CTX_set_msg_callback(p->https.ssl_context(), OnTlsRecord);
   p->https.set_pre_routing_handler(
       [p](const httplib::Request& req, httplib::Response& res) { return p->PreRoute(req, res); });
   p->https.Post(".*", [p](const httplib::Request& req, httplib::Response& res,
@@ -227,6 +300,9 @@ Result<int> Server::Bind(int port) {
   bool ok = port == 0 ? (port = impl_->https.bind_to_any_port(kLoopback)) > 0
                       : impl_->https.bind_to_port(kLoopback, port);
   if (!ok) return Error(msg::CannotListen(port));
+  // The library's backlog of 5 drops connections that arrive together (a
+  // client retries a dropped one after a second), so it is raised.
+  ::listen(impl_->listener, SOMAXCONN);
   return port;
 }
 

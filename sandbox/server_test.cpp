@@ -6,10 +6,10 @@
 #include <sstream>
 #include <thread>
 
-#include "sandbox/test_catalogue.h"
-#include "sandbox/test_https.h"
-#include "sandbox/test_signer.h"
 #include "sandbox/test_tempdir.h"
+#include "sandbox/testing/test_catalogue.h"
+#include "sandbox/testing/test_https.h"
+#include "sandbox/testing/test_signer.h"
 
 namespace qelvo::sandbox {
 namespace {

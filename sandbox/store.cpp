@@ -74,6 +74,44 @@ std::string Dump(const Json& value) {
   return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
+// Text that Dump writes as it is, between quotes.
+bool IsPlainText(std::string_view text) {
+  for (char c : text) {
+    if (c < 0x20 || c >= 0x7F || c == '"' || c == '\\') return false;
+  }
+  return true;
+}
+
+void AppendText(std::string& out, const std::string& text) {
+  if (!IsPlainText(text)) {
+    out += Dump(Json(text));
+    return;
+  }
+  out += '"';
+  out += text;
+  out += '"';
+}
+
+// The same text as Dump, without the library's serializer for the objects
+// and plain texts that make up most of a snapshot of many items.
+void AppendJson(std::string& out, const Json& value) {
+  if (value.is_string()) return AppendText(out, value.get_ref<const std::string&>());
+  if (!value.is_object()) {
+    out += Dump(value);
+    return;
+  }
+  out += '{';
+  bool first = true;
+  for (const auto& [name, member] : value.items()) {
+    if (!first) out += ',';
+    first = false;
+    AppendText(out, name);
+    out += ':';
+    AppendJson(out, member);
+  }
+  out += '}';
+}
+
 const Json* Member(const Json& object, std::string_view name) {
   auto found = object.find(name);
   return found == object.end() ? nullptr : &*found;
@@ -123,7 +161,8 @@ Status Store::Load(std::string_view text) {
   size_t first_end = text.find('\n');
   Json first = Json::parse(text.substr(0, first_end), nullptr, false);
   if (first_end == std::string_view::npos || first.is_discarded()) {
-    loaded = LoadRecord(Json::parse(text, nullptr, false), true);
+    Json whole = Json::parse(text, nullptr, false);
+    loaded = LoadRecord(whole, true);
   } else {
     loaded = LoadRecord(first, true);
     for (size_t start = first_end + 1; start < text.size() && loaded.ok();) {
@@ -147,11 +186,14 @@ Status Store::Load(std::string_view text) {
 // A snapshot {"items":{...},"tokens":{...}}, or one change: {"put":KIND,
 // "entry":{...}} (with "token" and "request" for a create that named one)
 // or {"drop":KIND,"id":ID}.
-Status Store::LoadRecord(const Json& record, bool snapshot) {
+// The record's items are moved out of it, not copied: a snapshot can hold
+// hundreds of thousands.
+Status Store::LoadRecord(Json& record, bool snapshot) {
   Error shape{std::string(msg::kStateFileShape)};
   if (!record.is_object() || snapshot != record.contains("items")) return shape;
-  auto entry_of = [&](const Kind& kind, const Json& saved) -> Result<Entry> {
-    const Json* item = saved.is_object() ? Member(saved, "item") : nullptr;
+  auto entry_of = [&](const Kind& kind, Json& saved) -> Result<Entry> {
+    auto found = saved.is_object() ? saved.find("item") : saved.end();
+    Json* item = found == saved.end() ? nullptr : &*found;
     if (item == nullptr || !item->is_object()) return shape;
     int phase = PhaseOf(saved.value("phase", Json()));
     if (phase < 0) return shape;
@@ -161,7 +203,7 @@ Status Store::LoadRecord(const Json& record, bool snapshot) {
     }
     auto until = UntilOf(saved);
     if (!until) return until.error();
-    return Entry{*item, static_cast<Phase>(phase), *until};
+    return Entry{std::move(*item), static_cast<Phase>(phase), *until};
   };
   auto kind_of = [&](const Json* name) -> const Kind* {
     for (const Kind& kind : kinds_.All()) {
@@ -170,13 +212,13 @@ Status Store::LoadRecord(const Json& record, bool snapshot) {
     return nullptr;
   };
 
-  if (const Json* items = Member(record, "items")) {
+  if (auto items = record.find("items"); items != record.end()) {
     if (!items->is_object()) return shape;
-    for (const auto& [key, list] : items->items()) {
+    for (auto& [key, list] : items->items()) {
       if (!list.is_array()) return shape;
       Json name = key;
       const Kind* kind = kind_of(&name);
-      for (const Json& saved : list) {
+      for (Json& saved : list) {
         auto entry = kind ? entry_of(*kind, saved) : Result<Entry>(Entry{});
         if (!entry) return entry.error();
         if (kind) Put(*kind, shelves_[kind->Key()], std::move(*entry));
@@ -195,7 +237,8 @@ Status Store::LoadRecord(const Json& record, bool snapshot) {
     if (!put->is_string()) return shape;
     const Kind* kind = kind_of(put);
     if (kind == nullptr) return Status::Ok();
-    auto entry = entry_of(*kind, record.value("entry", Json()));
+    Json saved = record.value("entry", Json());
+    auto entry = entry_of(*kind, saved);
     if (!entry) return entry.error();
     if (const Json* token = Member(record, "token")) {
       if (!token->is_string() || !IsText(Member(record, "request"))) return shape;
@@ -233,6 +276,7 @@ Json Saved(const Json& own, int phase, std::chrono::system_clock::time_point unt
 std::string Store::Snapshot() const {
   // Built as text: a document tree of every item would hold the state twice.
   std::string out = R"({"items":{)";
+  out.reserve(items_ * 96);  // about what a seeded item takes
   bool first_kind = true;
   for (const Kind& kind : kinds_.All()) {
     auto shelf = shelves_.find(kind.Key());
@@ -247,7 +291,7 @@ std::string Store::Snapshot() const {
       first = false;
       // The same text as Dump(Saved(...)), without a copy of the item.
       out += R"({"item":)";
-      out += Dump(e.own);
+      AppendJson(out, e.own);
       out += R"(,"phase":")";
       out += PhaseName(static_cast<int>(e.phase));
       out += '"';
@@ -318,19 +362,21 @@ Item Store::Whole(const Kind& kind, const Entry& entry) const {
   return item;
 }
 
-Store::Entry Store::NewEntry(const Kind& kind, const Item& overlay, Phase phase, const Shelf& shelf,
-                             const std::string* create_time) {
+Store::Entry Store::NewEntry(const Kind& kind, const Item& overlay, Phase phase, const Shelf& shelf) {
   auto now = clock_();
   Entry entry{overlay, phase, now + settings_.settle};
-  std::string template_id = kind.item[kind.id_field].get<std::string>();
+  entry.own[kind.id_field] = UnusedId(kind.item[kind.id_field].get<std::string>(), shelf);
+  if (HasStatus(kind) && phase == Phase::kCreating) entry.own[kStatus] = kCreating;
+  entry.own[kCreateTime] = CreateTime(kind, now);
+  return entry;
+}
+
+std::string Store::UnusedId(std::string_view template_id, const Shelf& shelf) {
   std::string id;
   do {
     id = FreshId(template_id, random_);
   } while (shelf.order_of.count(id) != 0);
-  entry.own[kind.id_field] = id;
-  if (HasStatus(kind) && phase == Phase::kCreating) entry.own[kStatus] = kCreating;
-  entry.own[kCreateTime] = create_time != nullptr ? *create_time : CreateTime(kind, now);
-  return entry;
+  return id;
 }
 
 Status Store::Seed(size_t count) {
@@ -339,10 +385,21 @@ Status Store::Seed(size_t count) {
   for (const Kind& kind : kinds_.All()) {
     Shelf& shelf = shelves_[kind.Key()];
     shelf.order_of.reserve(count);
-    // One time for all: formatting it is most of the cost of a seeded item.
-    std::string create_time = CreateTime(kind, clock_());
+    // Seeded items are the id and one createTime for all, put straight at
+    // the shelf's end: NewEntry and Put would look up and copy both.
+    const std::string create_time = CreateTime(kind, clock_());
+    const std::string template_id = kind.item[kind.id_field].get<std::string>();
     for (size_t i = 0; i < count; ++i) {
-      Put(kind, shelf, NewEntry(kind, Item::object(), Phase::kReady, shelf, &create_time));
+      std::string id = UnusedId(template_id, shelf);
+      Entry entry{Item::object(), Phase::kReady, {}};
+      auto& own = entry.own.get_ref<Item::object_t&>();
+      own.reserve(2);
+      own.emplace_back(kind.id_field, id);
+      own.emplace_back(std::string(kCreateTime), create_time);
+      shelf.order_of.emplace(std::move(id), shelf.next);
+      shelf.by_order.emplace_hint(shelf.by_order.end(), shelf.next, std::move(entry));
+      ++shelf.next;
+      ++items_;
     }
   }
   if (!journal_) return Status::Ok();

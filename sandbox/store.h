@@ -109,14 +109,14 @@ class Store {
 
   Store(const Kinds& kinds, StoreSettings settings, Clock clock);
   Shelf& Settled(const Kind& kind);  // the kind's shelf, due changes applied
-  // create_time: when given, the createTime to use instead of now's.
-  Entry NewEntry(const Kind& kind, const Item& overlay, Phase phase, const Shelf& shelf,
-                 const std::string* create_time = nullptr);
+  Entry NewEntry(const Kind& kind, const Item& overlay, Phase phase, const Shelf& shelf);
   Item Whole(const Kind& kind, const Entry& entry) const;
+  // A fresh id in the style of the template's, not yet on the shelf.
+  std::string UnusedId(std::string_view template_id, const Shelf& shelf);
   // Puts entry on the shelf, in the place of the one with its id if any.
   void Put(const Kind& kind, Shelf& shelf, Entry entry);
   // The first record of a file is a snapshot, every other one a change.
-  Status LoadRecord(const nlohmann::ordered_json& record, bool snapshot);
+  Status LoadRecord(nlohmann::ordered_json& record, bool snapshot);
   // Writes a change to the journal; on an error the change must not be made.
   Status Record(const nlohmann::ordered_json& record);
   // Once the journal holds more changes than items, a new snapshot.

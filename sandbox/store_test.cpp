@@ -11,8 +11,8 @@
 #include <regex>
 
 #include "sandbox/reply.h"
-#include "sandbox/test_kinds.h"
 #include "sandbox/test_tempdir.h"
+#include "sandbox/testing/test_kinds.h"
 
 namespace qelvo::sandbox {
 namespace {

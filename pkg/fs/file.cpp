@@ -2,16 +2,20 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <mutex>
 
 #include "pkg/fs/messages.h"
 #include "pkg/fs/os_error.h"
@@ -41,16 +45,30 @@ std::string FollowLink(const std::string& path) {
   return resolved;
 }
 
-// The temporary file of the write in progress. A signal that ends the
-// process meanwhile removes it first: it may hold a new access key, and
-// nothing would ever clean it up.
+// The temporary files of the writes in progress, one slot each, so that
+// threads may write at once. A signal that ends the process meanwhile
+// removes them first: one may hold a new access key, and nothing would ever
+// clean it up. The handler only reads the slots; a slot's path is complete
+// before it is marked in use.
 constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
-char g_temp_path[PATH_MAX];
-volatile sig_atomic_t g_temp_active = 0;
+constexpr size_t kTempSlots = 64;
+struct TempSlot {
+  char path[PATH_MAX];
+  std::atomic<bool> in_use{false};
+};
+TempSlot g_temps[kTempSlots];
 struct sigaction g_previous[std::size(kCleanupSignals)];
 
-void RemoveTempAndReraise(int sig) {
-  if (g_temp_active) unlink(g_temp_path);
+// Taking and freeing slots, and arming and disarming the handlers with the
+// first and the last write.
+std::mutex g_temps_mu;
+std::condition_variable g_slot_freed;
+size_t g_writes = 0;
+
+void RemoveTempsAndReraise(int sig) {
+  for (TempSlot& slot : g_temps) {
+    if (slot.in_use.load()) unlink(slot.path);
+  }
   for (size_t i = 0; i < std::size(kCleanupSignals); ++i) {
     if (kCleanupSignals[i] == sig) sigaction(sig, &g_previous[i], nullptr);
   }
@@ -64,47 +82,83 @@ sigset_t CleanupSignalSet() {
   return set;
 }
 
-// Creates the temporary file (its name in g_temp_path) and arms the
-// signal handlers; the signals are held back until both are in place.
 // A signal the process ignores (nohup) stays ignored.
-int CreateTempFile(const std::string& dir) {
-  std::string pattern = dir + "/.qelvo-tmp-XXXXXX";
-  if (pattern.size() >= sizeof g_temp_path) {
-    errno = ENAMETOOLONG;
-    return -1;
+void ArmHandlers() {
+  struct sigaction action {};
+  action.sa_handler = RemoveTempsAndReraise;
+  sigemptyset(&action.sa_mask);
+  for (size_t i = 0; i < std::size(kCleanupSignals); ++i) {
+    sigaction(kCleanupSignals[i], nullptr, &g_previous[i]);
+    if (g_previous[i].sa_handler != SIG_IGN) sigaction(kCleanupSignals[i], &action, nullptr);
   }
-  sigset_t set = CleanupSignalSet(), old;
-  sigprocmask(SIG_BLOCK, &set, &old);
-  std::memcpy(g_temp_path, pattern.c_str(), pattern.size() + 1);
-  int fd = mkostemp(g_temp_path, O_CLOEXEC);
-  int err = errno;
-  if (fd >= 0) {
-    struct sigaction action {};
-    action.sa_handler = RemoveTempAndReraise;
-    sigemptyset(&action.sa_mask);
-    for (size_t i = 0; i < std::size(kCleanupSignals); ++i) {
-      sigaction(kCleanupSignals[i], nullptr, &g_previous[i]);
-      if (g_previous[i].sa_handler != SIG_IGN) sigaction(kCleanupSignals[i], &action, nullptr);
-    }
-    g_temp_active = 1;
-  }
-  sigprocmask(SIG_SETMASK, &old, nullptr);
-  errno = err;
-  return fd;
 }
 
-// Removes the temporary file unless it was renamed, and puts the previous
-// signal handlers back.
-void ReleaseTempFile(bool renamed) {
-  sigset_t set = CleanupSignalSet(), old;
-  sigprocmask(SIG_BLOCK, &set, &old);
-  if (!renamed) unlink(g_temp_path);
-  g_temp_active = 0;
+void DisarmHandlers() {
   for (size_t i = 0; i < std::size(kCleanupSignals); ++i) {
     sigaction(kCleanupSignals[i], &g_previous[i], nullptr);
   }
-  sigprocmask(SIG_SETMASK, &old, nullptr);
 }
+
+// The temporary file of one write, in a slot of its own until Release.
+class TempFile {
+ public:
+  // Creates the file in dir; fd() is -1 and errno says why on failure. The
+  // signals are held back until the file and its handler are both in place.
+  explicit TempFile(const std::string& dir) {
+    std::string pattern = dir + "/.qelvo-tmp-XXXXXX";
+    if (pattern.size() >= PATH_MAX) {
+      errno = ENAMETOOLONG;
+      return;
+    }
+    std::unique_lock lock(g_temps_mu);
+    g_slot_freed.wait(lock, [] { return g_writes < kTempSlots; });
+    slot_ = FreeSlot();
+    sigset_t set = CleanupSignalSet(), old;
+    pthread_sigmask(SIG_BLOCK, &set, &old);
+    std::memcpy(slot_->path, pattern.c_str(), pattern.size() + 1);
+    fd_ = mkostemp(slot_->path, O_CLOEXEC);
+    int err = errno;
+    if (fd_ >= 0) {
+      if (g_writes++ == 0) ArmHandlers();
+      slot_->in_use.store(true);
+    } else {
+      slot_ = nullptr;
+    }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    errno = err;
+  }
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
+
+  int fd() const { return fd_; }
+  const char* path() const { return slot_->path; }
+
+  // Removes the file unless it was renamed; the last write puts the
+  // previous signal handlers back.
+  void Release(bool renamed) {
+    sigset_t set = CleanupSignalSet(), old;
+    pthread_sigmask(SIG_BLOCK, &set, &old);
+    {
+      std::lock_guard lock(g_temps_mu);
+      if (!renamed) unlink(slot_->path);
+      slot_->in_use.store(false);
+      if (--g_writes == 0) DisarmHandlers();
+    }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    g_slot_freed.notify_one();
+  }
+
+ private:
+  static TempSlot* FreeSlot() {
+    for (TempSlot& slot : g_temps) {
+      if (!slot.in_use.load()) return &slot;
+    }
+    return nullptr;  // not reached: fewer writes than slots
+  }
+
+  TempSlot* slot_ = nullptr;
+  int fd_ = -1;
+};
 
 // At most limit + 1 bytes, so that a larger file shows as one.
 Result<std::string> ReadUpTo(int fd, size_t limit, const std::string& path) {
@@ -173,16 +227,17 @@ Result<std::string> ReadRegularFile(const std::string& path, size_t max_bytes) {
 
 Status WriteFileAtomic(const std::string& path, std::string_view content, mode_t mode) {
   std::string target = FollowLink(path);
-  int fd = CreateTempFile(DirOf(target));
+  TempFile temp(DirOf(target));
+  int fd = temp.fd();
   if (fd < 0) return OSError("open", target, errno);
   Status status = fchmod(fd, mode) == 0 ? WriteAll(fd, content, target)
                                         : Status(OSError("chmod", target, errno));
   if (status.ok() && fsync(fd) != 0) status = OSError("sync", target, errno);
   if (close(fd) != 0 && status.ok()) status = OSError("close", target, errno);
-  if (status.ok() && rename(g_temp_path, target.c_str()) != 0) {
+  if (status.ok() && rename(temp.path(), target.c_str()) != 0) {
     status = OSError("rename", target, errno);
   }
-  ReleaseTempFile(status.ok());
+  temp.Release(status.ok());
   return status;
 }
 

@@ -37,7 +37,8 @@ Result<std::string> ReadRegularFile(const std::string& path, size_t max_bytes);
 // so readers never see a partial file and an older file's wider bits do not
 // survive. A symbolic link at path is followed and its target replaced.
 // SIGINT, SIGTERM or SIGHUP arriving meanwhile removes the temporary file
-// before the signal takes its usual course. One write at a time.
+// before the signal takes its usual course. Threads may write at once (up
+// to 64; more wait for one to end).
 Status WriteFileAtomic(const std::string& path, std::string_view content, mode_t mode);
 
 }  // namespace qelvo::fs

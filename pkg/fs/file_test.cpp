@@ -6,7 +6,10 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <atomic>
 #include <filesystem>
+#include <thread>
+#include <vector>
 
 #include "pkg/fs/os_error.h"
 
@@ -43,6 +46,29 @@ TEST_F(FileTest, ReadersNameTheFailedCallAndThePath) {
   auto dir = ReadRegularFile(dir_, 10);
   ASSERT_FALSE(dir.ok());
   EXPECT_EQ(dir.error().message(), "read " + dir_ + ": is a directory");
+}
+
+// More threads than there are slots for temporary files: each write lands
+// whole, the later ones wait for a slot, and no temporary is left beside.
+TEST_F(FileTest, ThreadsWriteAtOnceEachWriteWholeAndNothingLeftBeside) {
+  std::string path = Path("state");
+  std::atomic<int> failures = 0;
+  std::vector<std::thread> writers;
+  for (int w = 0; w < 80; ++w) {
+    writers.emplace_back([&, w] {
+      std::string content(4096 + w, static_cast<char>('0' + w % 64));
+      for (int i = 0; i < 10; ++i) failures += WriteFileAtomic(path, content, 0600).ok() ? 0 : 1;
+    });
+  }
+  for (auto& writer : writers) writer.join();
+  EXPECT_EQ(failures, 0);
+  std::string got = *ReadWholeFile(path);
+  ASSERT_GE(got.size(), 4096u);
+  EXPECT_EQ(got, std::string(got.size(), got[0])) << "torn";
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_)) names.push_back(entry.path().filename());
+  EXPECT_EQ(names, std::vector<std::string>{"state"});
+  EXPECT_EQ(ModeOf(path), 0600u);
 }
 
 TEST_F(FileTest, RegularFileLimitIsInclusive) {

@@ -1,4 +1,4 @@
-#include "sandbox/test_catalogue.h"
+#include "sandbox/testing/test_catalogue.h"
 
 #include <nlohmann/json.hpp>
 

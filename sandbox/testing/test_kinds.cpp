@@ -1,4 +1,4 @@
-#include "sandbox/test_kinds.h"
+#include "sandbox/testing/test_kinds.h"
 
 #include <nlohmann/json.hpp>
 

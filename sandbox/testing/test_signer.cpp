@@ -1,4 +1,4 @@
-#include "sandbox/test_signer.h"
+#include "sandbox/testing/test_signer.h"
 
 #include <openssl/bio.h>
 #include <openssl/buffer.h>

@@ -1,4 +1,4 @@
-#include "sandbox/test_https.h"
+#include "sandbox/testing/test_https.h"
 
 namespace qelvo::sandbox::testing {
 namespace {
