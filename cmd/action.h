@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "cmd/command_table.h"
 #include "cmd/invocation.h"
@@ -18,6 +19,7 @@ namespace qelvo::cmd {
 struct Catalogue {
   const catalogue::FS* files = nullptr;
   const CommandTable* table = nullptr;
+  std::string_view find_index = {};  // find's index of table; empty: find reads every action
 };
 
 // Attaches the product commands with their action commands to root; they

@@ -5,7 +5,8 @@
 namespace qelvo::cmd {
 
 const Catalogue& EmbeddedCatalogue() {
-  static const Catalogue catalogue{&catalogue::Embedded(), &commands::EmbeddedTable()};
+  static const Catalogue catalogue{&catalogue::Embedded(), &commands::EmbeddedTable(),
+                                   commands::EmbeddedFindIndex()};
   return catalogue;
 }
 

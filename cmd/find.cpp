@@ -1,5 +1,8 @@
 #include "cmd/find.h"
 
+#include <algorithm>
+#include <map>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -7,17 +10,14 @@
 #include "cmd/root.h"
 #include "pkg/base/strings.h"
 #include "pkg/base/terminal.h"
+#include "pkg/commands/find_entries.h"
+#include "pkg/find/index.h"
 #include "pkg/json/json.h"
 
 namespace qelvo::cmd {
 namespace {
 
 constexpr int64_t kDefaultLimit = 10;
-
-// The action's description: its long help names the path, product and action.
-std::string Description(const ProductSummary& product, const ActionSummary& action) {
-  return std::string(action.Path) + " " + std::string(product.Code) + " " + std::string(action.Name);
-}
 
 void PrintLines(std::ostream& out, const std::vector<find::Hit>& hits, size_t shown) {
   for (size_t i = 0; i < shown; ++i) {
@@ -39,6 +39,48 @@ void PrintJSON(std::ostream& out, const std::vector<find::Hit>& hits, size_t sho
   out << *json::Encode(json::Value(std::move(list)), {.indent = 2, .html_safe = false}) << '\n';
 }
 
+// The entries that may match the terms: those the index names, with the
+// index's word for which of the terms' words each may hold; or every entry,
+// and no word, when there is no index or it cannot tell.
+struct Narrowed {
+  std::vector<find::Entry> entries;
+  std::vector<uint32_t> ids;  // of each entry in the index
+  std::map<std::string, std::vector<uint32_t>, std::less<>> words;  // the ids that may hold each word
+
+  bool MayHold(size_t entry, std::string_view word) const {
+    auto it = words.find(word);
+    return it == words.end() || std::binary_search(it->second.begin(), it->second.end(), ids[entry]);
+  }
+};
+
+Narrowed Candidates(const CommandTable& table, std::string_view index_bytes, std::string_view product,
+                    const cli::Args& terms) {
+  Narrowed narrowed;
+  auto index = find::Index::Load(index_bytes);
+  std::optional<std::vector<uint32_t>> ids;
+  if (index.ok()) ids = index->Candidates(terms, find::Synonyms::Builtin());
+  if (!ids) {
+    narrowed.entries = commands::FindEntries(table, product);
+    return narrowed;
+  }
+  for (uint32_t id : *ids) {
+    find::EntryRef ref = index->Ref(id);
+    if (!product.empty() && ref.product != product) continue;
+    const ProductSummary* p = FindProduct(table, ref.product);
+    const ActionSummary* a = p == nullptr ? nullptr : p->FindAction(ref.action);
+    if (a == nullptr) continue;
+    narrowed.entries.push_back(commands::FindEntryOf(*p, *a));
+    narrowed.ids.push_back(id);
+  }
+  for (const std::string& term : terms) {
+    for (const std::string& word : find::Alternatives(term, find::Synonyms::Builtin()).all) {
+      if (narrowed.words.contains(word)) continue;
+      if (auto holders = index->WordCandidates(word)) narrowed.words.emplace(word, std::move(*holders));
+    }
+  }
+  return narrowed;
+}
+
 std::string Joined(const cli::Args& terms) {
   std::string text;
   for (const auto& t : terms) text += (text.empty() ? "" : " ") + t;
@@ -47,21 +89,8 @@ std::string Joined(const cli::Args& terms) {
 
 }  // namespace
 
-std::vector<find::Entry> FindEntries(const CommandTable& table, std::string_view product) {
-  std::vector<find::Entry> entries;
-  for (const ProductSummary& p : table.Products) {
-    if (!product.empty() && p.Code != product) continue;
-    for (const ActionSummary& a : p.Actions()) {
-      find::Entry e{p.Code, p.Name, a.Name, a.CName, Description(p, a), {}};
-      e.params.reserve(a.Params.size());
-      for (const ParamSummary& param : a.Params) e.params.push_back(find::Param{param.Name, param.Desc});
-      entries.push_back(std::move(e));
-    }
-  }
-  return entries;
-}
-
-std::unique_ptr<cli::Command> newFindCommand(const CommandTable& table, const GlobalFlags& flags) {
+std::unique_ptr<cli::Command> newFindCommand(const CommandTable& table, const GlobalFlags& flags,
+                                             std::string_view index) {
   auto command = std::make_unique<cli::Command>(msg::kFindUse);
   command->SetShort(msg::kFindShort);
   command->SetLong(msg::kFindLong);
@@ -69,11 +98,15 @@ std::unique_ptr<cli::Command> newFindCommand(const CommandTable& table, const Gl
   auto limit = std::make_shared<int64_t>(kDefaultLimit);
   command->Flags().String("product", 0, "", msg::kFindFlagProduct, product.get());
   command->Flags().Int("limit", 0, kDefaultLimit, msg::kFindFlagLimit, limit.get());
-  command->SetRun([&table, &flags, product, limit](cli::Command& self, const cli::Args& terms) -> Status {
+  command->SetRun([&table, &flags, index, product, limit](cli::Command& self, const cli::Args& terms) -> Status {
     if (terms.empty()) return Error(msg::kFindNeedsTerm);
     if (*limit < 0) return Error(Fill(msg::kFindBadLimit, {std::to_string(*limit)}));
-    std::vector<find::Entry> entries = FindEntries(table, *product);
-    std::vector<find::Hit> hits = find::Search(entries, terms, find::Synonyms::Builtin());
+    Narrowed narrowed = Candidates(table, index, *product, terms);
+    find::MayHold may_hold;
+    if (!narrowed.ids.empty()) {
+      may_hold = [&narrowed](size_t entry, std::string_view word) { return narrowed.MayHold(entry, word); };
+    }
+    std::vector<find::Hit> hits = find::Search(narrowed.entries, terms, find::Synonyms::Builtin(), may_hold);
     if (hits.empty()) return Error(Fill(msg::kFindNoHit, {Quote(Joined(terms))}));
     size_t shown = *limit == 0 ? hits.size() : std::min<size_t>(hits.size(), *limit);
     if (flags.output == "json") {

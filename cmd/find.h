@@ -13,10 +13,9 @@
 namespace qelvo::cmd {
 
 // flags: the global flags as parsed (-o json lists the hits as JSON).
-std::unique_ptr<cli::Command> newFindCommand(const CommandTable& table, const GlobalFlags& flags);
-
-// What the search reads of every action in the table (of one product when
-// product is not empty); the entries point into the table.
-std::vector<find::Entry> FindEntries(const CommandTable& table, std::string_view product);
+// index: the search index built with table (pkg/commands/find_entries.h);
+// empty, find reads every action.
+std::unique_ptr<cli::Command> newFindCommand(const CommandTable& table, const GlobalFlags& flags,
+                                             std::string_view index = {});
 
 }  // namespace qelvo::cmd

@@ -123,5 +123,45 @@ TEST_F(FindCommandTest, JsonListsProductActionSummaryAndMatched) {
   EXPECT_EQ(first.find("matched")->as_array().front().as_string(), "name");
 }
 
+// The index only narrows what the search reads: every query answers the
+// same, hits, order and matched places, as reading every action does.
+TEST_F(FindCommandTest, TheIndexChangesNoAnswer) {
+  const Catalogue& embedded = EmbeddedCatalogue();
+  ASSERT_FALSE(embedded.find_index.empty());
+  const Catalogue unindexed{embedded.files, embedded.table, {}};
+  auto run = [](const Catalogue& catalogue, std::vector<std::string> args) {
+    args.insert(args.begin(), "find");
+    for (std::string flag : {"--limit", "0", "-o", "json"}) args.push_back(flag);
+    std::ostringstream out, err;
+    int code = Execute(catalogue, std::move(args), out, err);
+    return std::to_string(code) + "\n" + out.str() + err.str();
+  };
+  for (const std::vector<std::string>& query : std::vector<std::vector<std::string>>{
+           {"list", "networks"},
+           {"云主机", "创建"},
+           {"attach", "disk"},
+           {"vm", "disk", "attach"},
+           {"describevpcs"},
+           {"DescribeVpcs"},
+           {"VPC"},
+           {"instances"},
+           {"classes"},
+           {"show-all"},
+           {"网络"},
+           {"云"},
+           {"vpc列表"},
+           {"/v4/vpc/list"},
+           {"qnet"},
+           {"虚拟私有云"},
+           {"regionID"},
+           {"describe*s"},  // a pattern typed as a term: read everything
+           {"vpc", "--product", "qlb"},
+           {"zzzz"},
+           {"-"},
+       }) {
+    EXPECT_EQ(run(embedded, query), run(unindexed, query)) << ::testing::PrintToString(query);
+  }
+}
+
 }  // namespace
 }  // namespace qelvo::cmd

@@ -110,7 +110,7 @@ int ExecuteOn(cli::Command& root, Invocation& invocation, const Catalogue& catal
     }
     err << Fill(msg::kRegistryWarning, {st.error().message()});
   }
-  root.AddCommand(newFindCommand(*catalogue.table, invocation.flags));
+  root.AddCommand(newFindCommand(*catalogue.table, invocation.flags, catalogue.find_index));
   installValueCompletion(root, *catalogue.table);
   Status st = root.Execute(std::move(args));
   if (st.ok()) return 0;

@@ -1,15 +1,26 @@
 // Feeds arbitrary completion requests ("__complete" and the words typed,
-// separated by line breaks) to the program's own command tree. The answer
-// must keep the protocol: one candidate per line, no line break inside a
-// candidate, and a last line ":<directive>" with only the known bits.
+// separated by line breaks) to the program's own command tree, with flag
+// values completed as the program completes them (fixed sets, the values a
+// parameter's description lists, "@FILE"). The answer must keep the
+// protocol: one candidate per line, no line break inside a candidate, and a
+// last line ":<directive>" with only the known bits.
 #include <cstdint>
 #include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "cmd/find.h"
 #include "cmd/root.h"
+#include "cmd/value_completion/value_completion.h"
 #include "pkg/cli/complete.h"
+
+// Live completion of "<x>ID" flags would call the network: a fuzzer must
+// not, so it is switched off as a user would switch it off.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  setenv("QELVO_COMPLETION_LIVE", "0", 1);
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string> words(1);
@@ -25,7 +36,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::ostringstream sink;
   root->SetOut(&sink);
   root->SetErr(&sink);
-  if (!qelvo::cmd::ActionRegistry(*root, qelvo::cmd::EmbeddedCatalogue(), invocation, sink).ok()) std::abort();
+  const qelvo::cmd::Catalogue& catalogue = qelvo::cmd::EmbeddedCatalogue();
+  if (!qelvo::cmd::ActionRegistry(*root, catalogue, invocation, sink).ok()) std::abort();
+  root->AddCommand(qelvo::cmd::newFindCommand(*catalogue.table, invocation.flags));
+  qelvo::cmd::installValueCompletion(*root, *catalogue.table);
 
   qelvo::cli::Completions answer = qelvo::cli::Complete(*root, words);
   unsigned known = qelvo::cli::kCompError | qelvo::cli::kCompNoSpace | qelvo::cli::kCompNoFileComp;

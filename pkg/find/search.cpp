@@ -1,39 +1,13 @@
 #include "pkg/find/search.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <tuple>
+
+#include "pkg/find/words.h"
 
 namespace qelvo::find {
 namespace {
-
-bool IsLower(char c) { return c >= 'a' && c <= 'z'; }
-bool IsUpper(char c) { return c >= 'A' && c <= 'Z'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsAlnum(char c) { return IsLower(c) || IsUpper(c) || IsDigit(c); }
-char Lower(char c) { return IsUpper(c) ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// A word starts after a non-letter, at a capital after a small letter or
-// digit, and at the last capital of a run that a small letter follows
-// (VPCPeer: VPC, Peer).
-bool IsWordStart(std::string_view t, size_t i) {
-  if (i >= t.size() || !IsAlnum(t[i])) return false;
-  if (i == 0 || !IsAlnum(t[i - 1])) return true;
-  if (!IsUpper(t[i])) return false;
-  if (!IsUpper(t[i - 1])) return true;
-  return i + 1 < t.size() && IsLower(t[i + 1]);
-}
-
-bool IsWordEnd(std::string_view t, size_t j) {
-  return j >= t.size() || !IsAlnum(t[j]) || IsWordStart(t, j);
-}
-
-bool SameFolded(std::string_view t, size_t at, std::string_view word) {
-  if (t.size() - at < word.size()) return false;
-  for (size_t k = 0; k < word.size(); ++k) {
-    if (Lower(t[at + k]) != word[k]) return false;
-  }
-  return true;
-}
 
 // The end of a whole-word match of word at a word start, allowing a plural
 // ending; npos when there is none.
@@ -51,22 +25,30 @@ bool IsAscii(std::string_view word) {
   return std::all_of(word.begin(), word.end(), [](char c) { return (c & 0x80) == 0; });
 }
 
-bool ContainsFolded(std::string_view t, std::string_view word) {
-  bool letters = std::any_of(word.begin(), word.end(), IsLower);
-  if (!letters) return t.find(word) != std::string_view::npos;
-  for (size_t i = 0; i + word.size() <= t.size(); ++i) {
-    if (SameFolded(t, i, word)) return true;
+// Whether matches(i) holds at some i where the byte of t, folded, is
+// first. find (memchr) skips to those places far faster than a look at
+// every byte: most texts a query is tried on are long and do not match.
+template <typename Matches>
+bool AnyAtFolded(std::string_view t, char first, Matches&& matches) {
+  constexpr size_t npos = std::string_view::npos;
+  if (IsUpper(first)) return false;  // a folded byte is never a capital
+  char upper = IsLower(first) ? static_cast<char>(first - 'a' + 'A') : first;
+  size_t lower_at = t.find(first), upper_at = upper == first ? npos : t.find(upper);
+  for (size_t i = std::min(lower_at, upper_at); i != npos; i = std::min(lower_at, upper_at)) {
+    if (matches(i)) return true;
+    if (i == lower_at) {
+      lower_at = t.find(first, i + 1);
+    } else {
+      upper_at = t.find(upper, i + 1);
+    }
   }
   return false;
 }
 
-// "describe*s": a name that starts with the part before "*" and ends with
-// the part after it.
-bool MatchesPattern(std::string_view name, std::string_view pattern) {
-  size_t star = pattern.find('*');
-  std::string_view head = pattern.substr(0, star), tail = pattern.substr(star + 1);
-  return name.size() > head.size() + tail.size() && SameFolded(name, 0, head) &&
-         SameFolded(name, name.size() - tail.size(), tail);
+bool ContainsFolded(std::string_view t, std::string_view word) {
+  bool letters = std::any_of(word.begin(), word.end(), IsLower);
+  if (!letters) return t.find(word) != std::string_view::npos;
+  return AnyAtFolded(t, word[0], [&](size_t i) { return SameFolded(t, i, word); });
 }
 
 bool Matches(std::string_view text, std::string_view word) {
@@ -86,26 +68,6 @@ std::string Folded(std::string_view term) {
   std::string s(term);
   for (char& c : s) c = Lower(c);
   return s;
-}
-
-// The words a term stands for: itself and its singular (the direct ones),
-// then the words of their groups.
-struct TermWords {
-  std::vector<std::string> direct;
-  std::vector<std::string> all;
-};
-
-TermWords Alternatives(std::string_view term, const Synonyms& synonyms) {
-  TermWords words;
-  words.direct.push_back(Folded(term));
-  std::string singular = Singular(words.direct[0]);
-  if (singular != words.direct[0]) words.direct.push_back(singular);
-  for (const auto& d : words.direct) {
-    for (auto& w : synonyms.Expand(d)) {
-      if (std::find(words.all.begin(), words.all.end(), w) == words.all.end()) words.all.push_back(std::move(w));
-    }
-  }
-  return words;
 }
 
 // Word starts of the action name and whether a term covered each.
@@ -160,17 +122,33 @@ struct TermMatch {
   bool direct_in_name = false;
 };
 
-TermMatch MatchTerm(const Entry& e, const TermWords& words, NameWords* name_words,
+// The words of a term that may occur in an entry, a bit each, in the order
+// of TermWords::all; words past the bits are always tried.
+using LiveWords = uint64_t;
+constexpr LiveWords kAllLive = ~LiveWords{0};
+
+bool IsLive(LiveWords live, size_t word) { return word >= 64 || ((live >> word) & 1) != 0; }
+
+TermMatch MatchTerm(const Entry& e, const TermWords& words, LiveWords live, NameWords* name_words,
                     std::vector<std::string>* matched) {
   TermMatch m;
-  auto any = [&words](auto&& match) { return std::any_of(words.all.begin(), words.all.end(), match); };
+  auto any = [&](auto&& match) {
+    for (size_t j = 0; j < words.all.size(); ++j) {
+      if (IsLive(live, j) && match(words.all[j])) return true;
+    }
+    return false;
+  };
   bool in_name = false;
-  for (const auto& w : words.all) in_name = MatchName(e.action, w, name_words) || in_name;
+  for (size_t j = 0; j < words.all.size(); ++j) {
+    if (IsLive(live, j)) in_name = MatchName(e.action, words.all[j], name_words) || in_name;
+  }
   if (in_name) {
     m.levels |= kName;
     Note(matched, "name");
-    m.direct_in_name = std::any_of(words.direct.begin(), words.direct.end(),
-                                   [&](const std::string& w) { return MatchName(e.action, w, name_words); });
+    m.direct_in_name = std::any_of(words.direct.begin(), words.direct.end(), [&](const std::string& w) {
+      size_t j = std::find(words.all.begin(), words.all.end(), w) - words.all.begin();
+      return IsLive(live, j) && MatchName(e.action, w, name_words);
+    });
   }
   if (any([&](const std::string& w) { return Matches(e.summary, w); })) {
     m.levels |= kSummary;
@@ -234,33 +212,52 @@ bool Better(const Hit& a, const Hit& b) {
 
 }  // namespace
 
+TermWords Alternatives(std::string_view term, const Synonyms& synonyms) {
+  TermWords words;
+  words.direct.push_back(Folded(term));
+  std::string singular = Singular(words.direct[0]);
+  if (singular != words.direct[0]) words.direct.push_back(singular);
+  for (const auto& d : words.direct) {
+    for (auto& w : synonyms.Expand(d)) {
+      if (std::find(words.all.begin(), words.all.end(), w) == words.all.end()) words.all.push_back(std::move(w));
+    }
+  }
+  return words;
+}
+
 bool MatchesWords(std::string_view text, std::string_view word) {
   if (word.empty()) return false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (Lower(text[i]) != word[0]) continue;
-    if (WordMatchEnd(text, i, word) != std::string_view::npos) return true;
-  }
-  return false;
+  return AnyAtFolded(text, word[0], [&](size_t i) { return WordMatchEnd(text, i, word) != std::string_view::npos; });
 }
 
 std::vector<Hit> Search(const std::vector<Entry>& entries, const std::vector<std::string>& terms,
-                        const Synonyms& synonyms) {
+                        const Synonyms& synonyms, const MayHold& may_hold) {
   std::vector<TermWords> alternatives;
   for (const auto& term : terms) alternatives.push_back(Alternatives(term, synonyms));
   std::vector<Hit> hits;
   if (alternatives.empty()) return hits;
   std::string blob;
   for (const Entry& e : entries) {
-    Fold(e, &blob);
-    bool may = std::all_of(alternatives.begin(), alternatives.end(),
-                           [&](const TermWords& words) { return MayMatch(e, blob, words); });
-    if (!may) continue;
+    // The index already narrowed the entries to those that may match.
+    if (!may_hold) {
+      Fold(e, &blob);
+      bool may = std::all_of(alternatives.begin(), alternatives.end(),
+                             [&](const TermWords& words) { return MayMatch(e, blob, words); });
+      if (!may) continue;
+    }
     Hit hit;
     hit.entry = &e;
     NameWords name_words(e.action);
     bool all = true;
     for (const auto& words : alternatives) {
-      TermMatch m = MatchTerm(e, words, &name_words, &hit.matched);
+      LiveWords live = kAllLive;
+      if (may_hold) {
+        size_t at = static_cast<size_t>(&e - entries.data());
+        for (size_t j = 0; j < words.all.size() && j < 64; ++j) {
+          if (!may_hold(at, words.all[j])) live &= ~(LiveWords{1} << j);
+        }
+      }
+      TermMatch m = MatchTerm(e, words, live, &name_words, &hit.matched);
       if (m.levels == 0) {
         all = false;
         break;

@@ -14,6 +14,7 @@
 // fields; then product code and action name.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,9 +48,21 @@ struct Hit {
   std::vector<std::string> matched;
 };
 
+// The words a term stands for: itself and its singular (the direct ones),
+// then the words of their synonym groups; all holds direct.
+struct TermWords {
+  std::vector<std::string> direct;
+  std::vector<std::string> all;
+};
+TermWords Alternatives(std::string_view term, const Synonyms& synonyms);
+
+// Whether the word may occur in entries[entry]; false only where it
+// cannot (the search index knows), so the search need not look for it.
+using MayHold = std::function<bool(size_t entry, std::string_view word)>;
+
 // The hits for terms among entries, best first.
 std::vector<Hit> Search(const std::vector<Entry>& entries, const std::vector<std::string>& terms,
-                        const Synonyms& synonyms);
+                        const Synonyms& synonyms, const MayHold& may_hold = nullptr);
 
 // Whether the English word (lower case) occurs in text as whole words.
 bool MatchesWords(std::string_view text, std::string_view word);

@@ -56,4 +56,15 @@ std::vector<std::string> Synonyms::Expand(std::string_view term) const {
   return words;
 }
 
+std::vector<std::string> Synonyms::Patterns() const {
+  std::vector<std::string> patterns;
+  for (const auto& group : groups_) {
+    for (const auto& word : group) {
+      if (word.find('*') == std::string::npos) continue;
+      if (std::find(patterns.begin(), patterns.end(), word) == patterns.end()) patterns.push_back(word);
+    }
+  }
+  return patterns;
+}
+
 }  // namespace qelvo::find

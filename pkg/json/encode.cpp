@@ -161,6 +161,35 @@ void PutQuoted(std::string_view text, bool html_safe, OutBuffer* out) {
   out->Put('"');
 }
 
+// The code points PutQuoted writes for text, by the same rules: an escape
+// is ASCII, a valid sequence one code point, an invalid byte "\ufffd".
+size_t QuotedWidth(std::string_view text, bool html_safe) {
+  const bool* plain = kPlainAscii.plain[html_safe ? 1 : 0];
+  size_t width = 2, i = 0;
+  for (uint64_t word; i + 8 <= text.size(); i += 8, width += 8) {
+    std::memcpy(&word, text.data() + i, sizeof word);
+    if (AnyNotPlain(word, html_safe)) break;
+  }
+  while (i < text.size()) {
+    auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      bool short_escape = c == '"' || c == '\\' || c == '\n' || c == '\r' || c == '\t';
+      width += plain[c] ? 1 : short_escape ? 2 : 6;
+      ++i;
+      continue;
+    }
+    size_t len = internal::ValidSequenceLength(text, i);
+    if (len == 0) {
+      width += 6;
+      ++i;
+    } else {
+      width += IsLineSeparator(text, i, len) ? 6 : 1;
+      i += len;
+    }
+  }
+  return width;
+}
+
 // Writes values into out_, handing it to the sink, when there is one, each
 // time it has grown past a chunk.
 class Encoder {
@@ -230,6 +259,8 @@ class Encoder {
   }
 
   std::string Text() const { return std::string(out_.view()); }
+  std::string_view View() const { return out_.view(); }
+  void Clear() { out_.clear(); }
 
  private:
   static constexpr size_t kChunk = 1 << 20;
@@ -315,6 +346,53 @@ std::string Encode(Document::Ref v, const EncodeOptions& options) {
   Encoder encoder(options, nullptr);
   encoder.Write(v, 0);
   return encoder.Text();
+}
+
+size_t EncodedWidth(Document::Ref v, const EncodeOptions& options) {
+  switch (v.kind()) {
+    case Kind::kNull: return 4;
+    case Kind::kBool: return v.as_bool() ? 4 : 5;
+    case Kind::kInt:
+    case Kind::kDouble: {
+      std::string number;
+      AppendDoubleJSON(v.as_double(), &number);
+      return number.size();
+    }
+    case Kind::kString: return QuotedWidth(v.as_string(), options.html_safe);
+    case Kind::kArray: {
+      size_t n = v.size(), width = n > 0 ? 1 + n : 2;  // brackets and commas
+      if (n == 0) return width;
+      for (Document::Ref e = v.element(0);; e = e.following()) {
+        width += EncodedWidth(e, options);
+        if (--n == 0) break;
+      }
+      return width;
+    }
+    case Kind::kObject: {
+      size_t n = v.size(), width = n > 0 ? 1 + n : 2;
+      for (size_t i = 0; i < n; ++i) {
+        Document::Ref member = v.member(i);
+        width += QuotedWidth(member.key(), options.html_safe) + 1 + EncodedWidth(member, options);
+      }
+      return width;
+    }
+  }
+  return 0;
+}
+
+struct ValueEncoder::State {
+  explicit State(const EncodeOptions& o) : options(o), encoder(options, nullptr) {}
+  EncodeOptions options;
+  Encoder encoder;
+};
+
+ValueEncoder::ValueEncoder(const EncodeOptions& options) : state_(std::make_unique<State>(options)) {}
+ValueEncoder::~ValueEncoder() = default;
+
+std::string_view ValueEncoder::Encode(Document::Ref v) {
+  state_->encoder.Clear();
+  state_->encoder.Write(v, 0);
+  return state_->encoder.View();
 }
 
 Status EncodeTo(Document::Ref v, const EncodeOptions& options, const TextSink& sink) {

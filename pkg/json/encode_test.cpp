@@ -1,7 +1,9 @@
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "pkg/json/document.h"
 #include "pkg/json/json.h"
 
 namespace qelvo::json {
@@ -130,6 +132,49 @@ TEST_F(EncodeLayoutTest, ScalarsAndEmptyContainersStayOnOneLine) {
 TEST_F(EncodeLayoutTest, KeysInByteOrder) {
   Value v(Object{{"b", Value(1)}, {"é", Value(2)}, {"aa", Value(3)}, {"B", Value(4)}, {"a", Value(5)}});
   EXPECT_EQ(*Encode(v), R"({"B":4,"a":5,"aa":3,"b":1,"é":2})");
+}
+
+}  // namespace
+}  // namespace qelvo::json
+
+namespace qelvo::json {
+namespace {
+
+size_t CodePoints(std::string_view text) {
+  size_t n = 0;
+  for (char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return n;
+}
+
+// A table sizes its columns by EncodedWidth and writes Encode's text: the
+// two must agree on every value, escapes and all.
+TEST(EncodedWidthTest, CountsTheCodePointsEncodeWrites) {
+  for (std::string text : {
+           R"(null)", R"(true)", R"(false)", R"(0)", R"(-1.5e-7)", R"(12345678901234567890)", R"(1e300)",
+           R"("")", R"("plain text longer than eight bytes")", R"("云主机 列表")",
+           R"("<a href=\"x\">&amp;</a>")", R"("tab\tline\nreturn\rback\\slash")",
+           R"("\u0000\u001f\u007f")", R"("\u2028 and \u2029")", R"("\ud83d\ude00 emoji")",
+           R"("\ud800 lone")", R"([])", R"({})", R"([1,"a",null,[true,{}]])",
+           R"({"b":{"c":[1,2,{"名":"值"}]},"a<":"x&"})", R"([["\"quoted\""],{"k\n":"v\t"}])",
+       }) {
+    auto doc = Document::DecodeFirst(text);
+    ASSERT_TRUE(doc.ok()) << text;
+    for (bool html_safe : {true, false}) {
+      EncodeOptions options{.indent = 0, .html_safe = html_safe};
+      EXPECT_EQ(EncodedWidth(doc->root(), options), CodePoints(Encode(doc->root(), options)))
+          << text << " html_safe=" << html_safe;
+    }
+  }
+}
+
+TEST(ValueEncoderTest, WritesWhatEncodeWritesOneValueAfterAnother) {
+  ValueEncoder encoder;
+  for (std::string text : std::vector<std::string>{R"({"a":[1,2,"<x>"]})", R"([])", R"("短")",
+                                                  R"({"long":")" + std::string(5000, 'z') + R"("})", R"(3.25)"}) {
+    auto doc = Document::DecodeFirst(text);
+    ASSERT_TRUE(doc.ok()) << text;
+    EXPECT_EQ(encoder.Encode(doc->root()), Encode(doc->root()));
+  }
 }
 
 }  // namespace

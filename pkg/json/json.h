@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -40,6 +41,27 @@ struct EncodeOptions {
 Result<std::string> Encode(const Value& v, const EncodeOptions& options = {});
 // The same for a document's value, which cannot fail: its numbers are finite.
 std::string Encode(Document::Ref v, const EncodeOptions& options = {});
+
+// Encode's text of one value after another, written into one buffer that
+// it keeps: the cells of a large table cost no allocation each once the
+// buffer has grown to the largest of them.
+class ValueEncoder {
+ public:
+  explicit ValueEncoder(const EncodeOptions& options = {});
+  ~ValueEncoder();
+  ValueEncoder(const ValueEncoder&) = delete;
+  ValueEncoder& operator=(const ValueEncoder&) = delete;
+  // Valid until the next call.
+  std::string_view Encode(Document::Ref v);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+// The code points of Encode(v, options) when compact (indent 0), counted
+// without writing the text: what a table needs to size a column.
+size_t EncodedWidth(Document::Ref v, const EncodeOptions& options = {});
 
 // Receives encoded text piece by piece; a failure stops the encoding.
 using TextSink = std::function<Status(std::string_view)>;

@@ -42,13 +42,14 @@ class FieldText {
         AppendNumber(v.as_double(), &scratch_);
         return scratch_;
       case Kind::kArray:
-      case Kind::kObject: scratch_ = json::Encode(v); return scratch_;
+      case Kind::kObject: return nested_.Encode(v);
     }
     return {};
   }
 
  private:
   std::string scratch_;
+  json::ValueEncoder nested_;
 };
 
 // The fields of one row of a value that is not a list of mappings: a
@@ -441,8 +442,9 @@ void WriteCSV(Document::Ref value, ChunkedOutput& out) {
 void WriteYAML(Document::Ref value, ChunkedOutput& out) { YAMLWriter(out).Write(value); }
 
 void WriteJSONLines(Document::Ref value, ChunkedOutput& out) {
+  json::ValueEncoder encoder;
   auto line = [&](Document::Ref v) {
-    out.Append(json::Encode(v));
+    out.Append(encoder.Encode(v));
     out.Append('\n');
   };
   if (value.is_array()) {

@@ -68,7 +68,7 @@ std::string_view CellFormatter::OtherText(Document::Ref v) {
     case json::Kind::kInt:
     case json::Kind::kDouble: return NumberText(v.as_double());
     case json::Kind::kArray:
-    case json::Kind::kObject: scratch_ = json::Encode(v); return scratch_;
+    case json::Kind::kObject: return nested_.Encode(v);
   }
   return messages::kNil;
 }
@@ -111,7 +111,14 @@ void TableLayout::MeasureRow(Document::Ref object, CellFormatter* cells) {
   row_shapes_.push_back(shape);
   if (shape != kNoShape) last_shape_ = shape;
   if (cells == nullptr) return;
-  ForEachCell(row_shapes_.size() - 1, object, [&](size_t column, Document::Ref v) { Widen(column, cells->Text(v)); });
+  // A nested value is counted, not written: it is written once, to print.
+  ForEachCell(row_shapes_.size() - 1, object, [&](size_t column, Document::Ref v) {
+    if (v.is_array() || v.is_object()) {
+      widths_[column] = std::max(widths_[column], json::EncodedWidth(v));
+    } else {
+      Widen(column, cells->Text(v));
+    }
+  });
 }
 
 // The last row's shape is tried first: rows of one shape tend to follow

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "pkg/json/document.h"
+#include "pkg/json/json.h"
 
 namespace qelvo::printer {
 
@@ -63,6 +64,7 @@ class CellFormatter {
   std::string_view NumberText(double d);
 
   std::string scratch_;
+  json::ValueEncoder nested_;
   std::array<Number, 256> numbers_{};
 };
 

@@ -1,5 +1,6 @@
 // The command table derived from the embedded catalogue at build time
-// (qelvo-gen-commands), included as raw bytes like the catalogue itself.
+// (qelvo-gen-commands), and find's index of it, included as raw bytes like
+// the catalogue itself.
 #include <cstdio>
 #include <cstdlib>
 
@@ -15,10 +16,20 @@ __asm__(
     ".globl qelvo_command_table_end\n"
     ".hidden qelvo_command_table_end\n"
     "qelvo_command_table_end:\n"
+    ".balign 16\n"
+    ".globl qelvo_find_index\n"
+    ".hidden qelvo_find_index\n"
+    "qelvo_find_index:\n"
+    ".incbin \"" QELVO_FIND_INDEX "\"\n"
+    ".globl qelvo_find_index_end\n"
+    ".hidden qelvo_find_index_end\n"
+    "qelvo_find_index_end:\n"
     ".popsection\n");
 
 extern "C" __attribute__((visibility("hidden"))) const char qelvo_command_table[];
 extern "C" __attribute__((visibility("hidden"))) const char qelvo_command_table_end[];
+extern "C" __attribute__((visibility("hidden"))) const char qelvo_find_index[];
+extern "C" __attribute__((visibility("hidden"))) const char qelvo_find_index_end[];
 
 namespace qelvo::commands {
 namespace {
@@ -39,6 +50,10 @@ CommandTable LoadEmbedded() {
 const CommandTable& EmbeddedTable() {
   static const CommandTable table = LoadEmbedded();
   return table;
+}
+
+std::string_view EmbeddedFindIndex() {
+  return std::string_view(qelvo_find_index, qelvo_find_index_end - qelvo_find_index);
 }
 
 }  // namespace qelvo::commands

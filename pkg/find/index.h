@@ -1,0 +1,71 @@
+// The search index: which entries hold which word, built at build time
+// from the same entries the search reads and embedded in the program, so
+// that find reads the postings of the query's words and the few entries
+// they name instead of every action of the catalogue.
+//
+// Keys are the words of ASCII text as the search cuts them (words.h),
+// folded to lower case; for other text, each character and each pair of
+// neighbouring characters one of which is not ASCII; and each "*" pattern
+// of the synonym table, for the action names it fits. A query word is
+// looked up by the same rules the search matches it by, so the candidates
+// always hold every hit: a word spanning several text words ("describevpcs")
+// is looked up as its splits into keys, a plural ending as the key with it;
+// a Chinese word as the pairs of its characters. Where the index cannot
+// tell (an empty word, a pattern it was not built with, text that is not
+// UTF-8), it says so and the caller reads every entry.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pkg/base/error.h"
+#include "pkg/find/search.h"
+#include "pkg/find/synonyms.h"
+
+namespace qelvo::find {
+
+// Where an entry is: its product code and action name.
+struct EntryRef {
+  std::string_view product;
+  std::string_view action;
+};
+
+// The serialised index of entries (ids in their order); patterns are the
+// "*" words a query may use (the synonym table's).
+std::string BuildIndex(const std::vector<Entry>& entries, const std::vector<std::string>& patterns);
+
+class Index {
+ public:
+  // Reads a serialised index; it points into bytes, which must outlive it.
+  // Only the header is read here.
+  static Result<Index> Load(std::string_view bytes);
+
+  // The ids of the entries that may match every term, in order; nullopt
+  // when the index cannot tell for any term, and the caller must read
+  // every entry.
+  std::optional<std::vector<uint32_t>> Candidates(const std::vector<std::string>& terms,
+                                                  const Synonyms& synonyms) const;
+
+  // The ids whose entries hold the word as the search matches it; nullopt
+  // when the index cannot tell. Sorted.
+  std::optional<std::vector<uint32_t>> WordCandidates(std::string_view word) const;
+
+  EntryRef Ref(uint32_t id) const;
+  uint32_t size() const { return entries_; }
+
+ private:
+  std::vector<uint32_t> Postings(std::string_view key) const;
+  std::vector<uint32_t> WordFrom(std::string_view word, size_t from, std::vector<std::optional<std::vector<uint32_t>>>* memo) const;
+  std::string_view Text(uint32_t offset, uint32_t length) const;
+  uint32_t U32(size_t at) const;
+
+  std::string_view bytes_;
+  uint32_t products_ = 0, entries_ = 0, keys_ = 0;
+  size_t product_table_ = 0, entry_table_ = 0, key_table_ = 0, pool_ = 0, postings_ = 0;
+  size_t pool_size_ = 0, postings_size_ = 0;
+};
+
+}  // namespace qelvo::find
