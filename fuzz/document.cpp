@@ -1,7 +1,7 @@
 // Decodes arbitrary bytes both ways: the compact document and the Value
 // decoder must accept the same texts, read the same values (the encoders'
 // texts also tell -0 from 0 and show the member order) and word the same
-// errors.
+// errors; so must a document read in place and the whole-text decoder.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -13,8 +13,25 @@
 
 namespace json = qelvo::json;
 
+namespace {
+
+void CheckInPlace(const std::string& text) {
+  auto value = json::Decode(text);
+  auto doc = json::Document::DecodeInPlace(text);
+  if (doc.ok() != value.ok()) std::abort();
+  if (!value.ok()) {
+    if (doc.error().message() != value.error().message()) std::abort();
+    return;
+  }
+  auto encoded = json::Encode(*value);
+  if (encoded.ok() && json::Encode(doc->root()) != *encoded) std::abort();
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
+  CheckInPlace(std::string(text));
   auto value = json::DecodeFirst(text);
   auto doc = json::Document::DecodeFirst(std::string(text));
   if (doc.ok() != value.ok()) std::abort();

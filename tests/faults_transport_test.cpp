@@ -6,6 +6,8 @@
 // requests may and may not have gone.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -99,10 +101,12 @@ class FaultMatrix : public ::testing::Test {
 
  protected:
   // One call against a fresh fault server serving script.
-  ProcessResult CallServing(const FaultScript& script, const Env& env) const {
+  ProcessResult CallServing(const FaultScript& script, const Env& env,
+                            const std::vector<std::string>& flags = {}) const {
     FaultServer server(tls_, script);
     Row row;
     row.env = env;
+    row.flags = flags;
     return Call(server.port(), row);
   }
 
@@ -201,17 +205,35 @@ TEST_F(TransportFaultTest, AnswersPastTheSizeLimit) {
   });
 }
 
-// These wait for the client's own limits (10 s for the handshake, 30 s for
-// the whole exchange); the message shows which limit ended the call.
-TEST_F(SlowTransportFaultTest, LimitsWhileConnectingAndReading) {
-  RunRows({
-      {"server that never speaks TLS", {}, {}, {},
+// The client's connect and read limits, shortened for the test: the
+// handshake's to 0.1 s, the whole exchange's to 3 s (a legitimate handshake
+// must fit before it on a loaded machine). The message shows which limit
+// ended the call.
+std::vector<Row> SlowServerRows(const std::string& divisorForHandshake, const std::string& divisorForReading) {
+  return {
+      {"server that never speaks TLS", {}, {}, {{"QELVO_TEST_LIMIT_DIVISOR", divisorForHandshake}},
        std::string(kApiFailed) + "Get \"{url}\": net/http: TLS handshake timeout\n", 1, "", 0, false,
        /*silent=*/true},
       {"body that stops coming",
-       {{"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n{\"k\":"}, AfterLast::kHold}, {}, {},
+       {{"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n{\"k\":"}, AfterLast::kHold}, {},
+       {{"QELVO_TEST_LIMIT_DIVISOR", divisorForReading}},
        std::string(kApiFailed) + "Get \"{url}\": Operation timed out after ", 1, "", 1, /*errPrefixOnly=*/true},
-  });
+  };
+}
+
+TEST_F(SlowTransportFaultTest, LimitsWhileConnectingAndReading) { RunRows(SlowServerRows("100", "10")); }
+
+// The same against the real limits (10 s for the handshake, 30 s for the
+// whole exchange): 40 s of waiting, once, in the optimised tree only.
+TEST_F(SlowTransportFaultTest, RealLimitsWhileConnectingAndReading) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the shortened limits cover this tree";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "the shortened limits cover this tree";
+#endif
+#endif
+  RunRows(SlowServerRows("1", "1"));
 }
 
 // The client's peak memory, as the kernel measured it for the child (its
@@ -262,6 +284,49 @@ TEST_F(MemoryFaultTest, FailedAnswerIsNotCopiedOnItsWayToTheError) {
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.err, std::string(kApiFailed) + "status(400) body: " + body + "\n");
   EXPECT_LE(Grown(r), kFailedAnswerCopies * size + 8 * kMiB) << r.peak_rss_bytes;
+}
+
+// Logging an answer writes it into the log line from the document the log
+// reads in place: the line, escaped, is the one more copy. Through a Value
+// tree it was about twenty. A spawned child's peak counts the test's own
+// at the spawn, so the test keeps its own small (one copy of the answer,
+// besides the server's, and a short output) and reads the logs after.
+TEST_F(MemoryFaultTest, LoggingALargeAnswerCostsOneMoreCopy) {
+  FaultScript script;
+  size_t size = 0;
+  {
+    std::string body = "{\"returnObj\":{\"results\":[";
+    for (int i = 0; body.size() < 24 * kMiB; ++i) {
+      if (i > 0) body += ',';
+      body += "{\"vpcID\":\"vpc-" + std::to_string(i) + "\",\"name\":\"网络 " + std::to_string(i) +
+              "\",\"adminPass\":\"secret\",\"size\":" + std::to_string(i) + "}";
+    }
+    body += "]}}";
+    size = body.size();
+    script.answers.push_back(Answer("200 OK", "Content-Type: application/json\r\n", body));
+  }
+  const std::vector<std::string> count = {"--cli-query", "length(returnObj.results)"};
+  ProcessResult plain = CallServing(script, {}, count);
+  ASSERT_EQ(plain.exit_code, 0) << plain.err;
+  TempDir logs;
+  std::vector<std::string> logFiles;
+  for (const char* format : {"text", "json"}) {
+    SCOPED_TRACE(format);
+    logFiles.push_back((logs.path() / (std::string(format) + ".log")).string());
+    std::vector<std::string> flags = count;
+    flags.insert(flags.end(), {"--log", "--log-file", logFiles.back(), "--log-format", format});
+    ProcessResult logged = CallServing(script, {}, flags);
+    ASSERT_EQ(logged.exit_code, 0) << logged.err;
+    EXPECT_EQ(logged.out, plain.out);
+    EXPECT_LE(logged.peak_rss_bytes, plain.peak_rss_bytes + size * 3 / 2 + 8 * kMiB)
+        << logged.peak_rss_bytes << " against " << plain.peak_rss_bytes;
+  }
+  for (const std::string& file : logFiles) {
+    std::ifstream in(file);
+    std::string lines((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_GT(lines.size(), size) << file << ": the answer is in the log";
+    EXPECT_EQ(lines.find("secret"), std::string::npos) << file << ": secrets masked";
+  }
 }
 
 TEST_F(QueryBeforeSendingTest, ExpressionsThatCannotCompileStopBeforeSending) {

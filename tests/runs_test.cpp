@@ -99,6 +99,46 @@ TEST_F(RunsTest, APageFailingMidWayFailsTheWholeAndPrintsNothing) {
   EXPECT_EQ(server.requests().size(), 3u) << "pages 1 and 2 were answered, page 3 failed, none after";
 }
 
+// A server serving its pages in a cycle is stopped at the first page seen
+// before, however far back: nothing printed.
+TEST_F(RunsTest, PagesServedInACycleStopTheRun) {
+  FaultServer server(tls_, FaultScript{{Page(1, 5), Page(2, 5), Page(1, 5), Page(2, 5), Page(1, 5)}});
+  ProcessResult r = Run(server, With(kListVpcs, {"--all-pages"}));
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "错误: 第 3 页与第 1 页相同：服务端没有按 pageNo 翻页，已停止\n");
+  EXPECT_EQ(server.requests().size(), 3u);
+}
+
+// The pages of one run count against the answer limit together.
+TEST_F(RunsTest, PagesTogetherStayWithinTheAnswerLimit) {
+  const size_t body = Page(1, 5).size() - Page(1, 5).find("\r\n\r\n") - 4;
+  struct Case {
+    size_t limit;
+    int exitCode;
+    std::string err;
+    size_t requests;
+  } cases[] = {
+      {5 * body, 0, "", 5},
+      {2 * body - 1, 1,
+       "错误: 第 2 页: the pages together are larger than " + std::to_string(2 * body - 1) +
+           " bytes, the limit that QELVO_MAX_ANSWER_BYTES sets\n",
+       2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.limit);
+    FaultScript script;
+    for (int page = 1; page <= 5; ++page) script.answers.push_back(Page(page, 5));
+    FaultServer server(tls_, script);
+    ProcessResult r = Run(server, With(kListVpcs, {"--all-pages", "--cli-query", "length(returnObj.results)"}),
+                          {{"QELVO_MAX_ANSWER_BYTES", std::to_string(c.limit)}});
+    EXPECT_EQ(r.exit_code, c.exitCode);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.out, c.exitCode == 0 ? "5\n" : "");
+    EXPECT_EQ(server.requests().size(), c.requests);
+  }
+}
+
 TEST_F(RunsTest, RetriesOnlyWhenAskedForEachAttemptLogged) {
   const std::string ok = Answer("200 OK", R"({"statusCode":800,"returnObj":{"vpcID":"vpc-1"}})");
   const std::vector<std::string> show = {"qnet", "DescribeVpcAttribute", "--regionID", "r1", "--vpcID", "vpc-1",

@@ -15,6 +15,8 @@ inline constexpr char kNotAnObject[] = "the answer is not a JSON object";
 inline constexpr char kPageFailed[] = "第 %s 页: ";
 inline constexpr char kPageNumberNotInteger[] = "%s 不是整数: %s";
 inline constexpr char kPageRepeated[] = "第 %s 页与第 %s 页相同：服务端没有按 pageNo 翻页，已停止";
+inline constexpr char kPagesTooLarge[] =
+    "第 %s 页: the pages together are larger than %s bytes, the limit that QELVO_MAX_ANSWER_BYTES sets";
 inline constexpr char kPagesShort[] = "第 %s 页后共获取 %s 条，少于 returnObj.totalCount 所说的 %s 条";
 inline constexpr char kPageProgress[] = "第 %s 页，已获取 %s 条";
 

@@ -1,8 +1,12 @@
 #include "pkg/action/paging.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <map>
+#include <vector>
 
+#include "pkg/action/fingerprint.h"
 #include "pkg/action/messages.h"
 #include "pkg/base/strings.h"
 #include "pkg/json/json.h"
@@ -39,26 +43,25 @@ json::Value ParamValue(const ActionSpec& action, const char* name, int64_t n) {
   return json::Value(n);
 }
 
-const json::Array* Results(const json::Object& answer) {
-  auto ret = answer.find("returnObj");
-  if (ret == answer.end()) return nullptr;
-  const json::Value* results = ret->second.find("results");
-  return results != nullptr && results->is_array() ? &results->as_array() : nullptr;
+using Ref = json::Document::Ref;
+
+Ref Results(const json::Document& answer) {
+  Ref results = answer.root().find("returnObj").find("results");
+  return results.is_array() ? results : Ref();
 }
 
 // A number of the answer's returnObj, when it is one.
-std::optional<double> ReturnNumber(const json::Object& answer, std::string_view name) {
-  auto ret = answer.find("returnObj");
-  if (ret == answer.end()) return std::nullopt;
-  const json::Value* value = ret->second.find(name);
-  if (value == nullptr || !value->is_number()) return std::nullopt;
-  return value->as_number();
+std::optional<double> ReturnNumber(const json::Document& answer, std::string_view name) {
+  Ref value = answer.root().find("returnObj").find(name);
+  json::Kind kind = value.kind();
+  if (kind != json::Kind::kDouble && kind != json::Kind::kInt) return std::nullopt;
+  return value.as_double();
 }
 
 // Where the answer counts its pages, their count decides; otherwise an
 // empty page, or one shorter than the size the server used (it may cap the
 // size asked for, and says so in returnObj.pageSize when it does).
-bool LastPage(const json::Object& answer, int64_t page, size_t count, int64_t asked) {
+bool LastPage(const json::Document& answer, int64_t page, size_t count, int64_t asked) {
   if (count == 0) return true;
   if (auto total = ReturnNumber(answer, "totalPage")) return static_cast<double>(page) >= *total;
   auto used = ReturnNumber(answer, "pageSize");
@@ -66,13 +69,44 @@ bool LastPage(const json::Object& answer, int64_t page, size_t count, int64_t as
   return static_cast<double>(count) < size;
 }
 
-json::Object Merge(json::Object first, json::Array items) {
-  auto ret = first.find("returnObj");
-  if (ret == first.end() || !ret->second.is_object()) return first;
-  json::Object& obj = ret->second.as_object();
-  obj["currentCount"] = json::Value(static_cast<int64_t>(items.size()));
-  obj["results"] = json::Value(std::move(items));
-  return first;
+// A page kept until its items are copied, and how many of them are taken.
+struct Gathered {
+  std::optional<json::Document> answer;
+  size_t taken = 0;
+};
+
+// The first page's answer with returnObj.results replaced by the items
+// taken from every page, in order, and returnObj.currentCount by their
+// number; a page is let go as soon as its items are copied. Without a
+// returnObj object the first answer stays as it is.
+json::Document Merge(std::vector<Gathered>& pages, size_t count) {
+  json::Document& first = *pages.front().answer;
+  Ref ret = first.root().find("returnObj");
+  if (!ret.is_object()) return std::move(first);
+  // The first page's own members are all copied before its items.
+  json::DocumentWriter out;
+  out.BeginObject();
+  for (size_t i = 0, n = first.root().size(); i < n; ++i) {
+    Ref member = first.root().member(i);
+    if (member.key() != "returnObj") out.Add(member, member.key());
+  }
+  out.BeginObject("returnObj");
+  for (size_t i = 0, n = ret.size(); i < n; ++i) {
+    Ref member = ret.member(i);
+    if (member.key() != "currentCount" && member.key() != "results") out.Add(member, member.key());
+  }
+  out.AddNumber(static_cast<double>(count), "currentCount");
+  out.BeginArray("results");
+  for (size_t p = 0; p < pages.size(); ++p) {
+    size_t left = pages[p].taken;
+    Ref item = left > 0 ? Results(*pages[p].answer).element(0) : Ref();
+    for (; left > 0; --left, item = item.following()) out.Add(item);
+    pages[p].answer.reset();
+  }
+  out.End();  // results
+  out.End();  // returnObj
+  out.End();  // the answer
+  return out.Finish();
 }
 
 }  // namespace
@@ -91,19 +125,20 @@ Result<json::Object> FirstPageParams(const ActionSpec& action, json::Object para
   return params;
 }
 
-Result<json::Object> FetchAllPages(const ActionSpec& action, const json::Object& params,
-                                   std::optional<int64_t> maxItems, const PageCall& call,
-                                   printer::StatusLine& status) {
+Result<json::Document> FetchAllPages(const ActionSpec& action, const json::Object& params, const PageLimits& limits,
+                                     const PageCall& call, printer::StatusLine& status) {
   auto pageParams = FirstPageParams(action, params);
   if (!pageParams.ok()) return pageParams.error();
   int64_t page = IntegerParam(*pageParams, kPageNoParam, 1).value();
   int64_t size = IntegerParam(*pageParams, kPageSizeParam, kDefaultPageSize).value();
   const int64_t firstPage = page;
-  std::optional<json::Object> first;
+  const std::optional<int64_t>& maxItems = limits.maxItems;
   std::optional<double> totalCount;
   bool capped = false;
-  json::Array items;
-  json::Array previous;
+  size_t items = 0;
+  uint64_t bytes = 0;
+  std::vector<Gathered> pages;
+  std::map<Fingerprint, int64_t> seen;  // the page each list of items came on first
   for (;; ++page) {
     (*pageParams)[kPageNoParam] = ParamValue(action, kPageNoParam, page);
     auto answer = call(*pageParams);
@@ -112,32 +147,47 @@ Result<json::Object> FetchAllPages(const ActionSpec& action, const json::Object&
       std::string prefix = Fill(msg::kPageFailed, {std::to_string(page)});
       return Error::Wrap(prefix + answer.error().message(), answer.error());
     }
-    const json::Array* results = Results(*answer);
-    size_t count = results != nullptr ? results->size() : 0;
-    // A server that ignores pageNo answers the same full page for ever;
-    // stopping here keeps the command from looping and merging duplicates.
-    if (count > 0 && *results == previous) {
+    // What the pages hold together is one answer, held by the same limit.
+    bytes += answer->bytes;
+    if (bytes > limits.answerBytes) {
       status.Clear();
-      return Error(Fill(msg::kPageRepeated, {std::to_string(page), std::to_string(page - 1)}));
+      return Error(Fill(msg::kPagesTooLarge, {std::to_string(page), std::to_string(limits.answerBytes)}));
     }
-    for (size_t i = 0; i < count && !(maxItems && static_cast<int64_t>(items.size()) >= *maxItems); ++i) {
-      items.push_back((*results)[i]);
+    Ref results = Results(answer->answer);
+    size_t count = results.size();
+    // A server that ignores pageNo, or serves a cycle of pages, would keep
+    // the command looping and merging duplicates.
+    if (count > 0) {
+      auto fingerprint = FingerprintOf(results);
+      if (!fingerprint.ok()) {
+        status.Clear();
+        return fingerprint.error();
+      }
+      auto [earlier, added] = seen.emplace(*fingerprint, page);
+      if (!added) {
+        status.Clear();
+        return Error(Fill(msg::kPageRepeated, {std::to_string(page), std::to_string(earlier->second)}));
+      }
     }
-    status.Show(Fill(msg::kPageProgress, {std::to_string(page), std::to_string(items.size())}));
-    totalCount = ReturnNumber(*answer, "totalCount");
-    capped = maxItems && static_cast<int64_t>(items.size()) >= *maxItems;
-    bool last = capped || LastPage(*answer, page, count, size);
-    if (!last) previous = *results;  // before the answer moves away
-    if (!first) first = std::move(*answer);
+    size_t taken = count;
+    if (maxItems) taken = std::min<size_t>(count, static_cast<size_t>(std::max<int64_t>(*maxItems, 0)) - items);
+    items += taken;
+    status.Show(Fill(msg::kPageProgress, {std::to_string(page), std::to_string(items)}));
+    totalCount = ReturnNumber(answer->answer, "totalCount");
+    capped = maxItems && static_cast<int64_t>(items) >= *maxItems;
+    bool last = capped || LastPage(answer->answer, page, count, size);
+    // Only the first page's whole answer is needed again, and the others'
+    // items: a page that gives none goes at once.
+    if (pages.empty() || taken > 0) pages.push_back(Gathered{std::move(answer->answer), taken});
     if (last) break;
   }
   status.Clear();
   // Only a walk from the first page can be held to the whole count.
-  if (!capped && firstPage == 1 && totalCount && static_cast<double>(items.size()) < *totalCount) {
-    return Error(Fill(msg::kPagesShort, {std::to_string(page), std::to_string(items.size()),
+  if (!capped && firstPage == 1 && totalCount && static_cast<double>(items) < *totalCount) {
+    return Error(Fill(msg::kPagesShort, {std::to_string(page), std::to_string(items),
                                          json::DefaultText(json::Value(*totalCount))}));
   }
-  return Merge(std::move(*first), std::move(items));
+  return Merge(pages, items);
 }
 
 }  // namespace qelvo::action

@@ -1,6 +1,7 @@
 #include "pkg/action/runner.h"
 
 #include <iostream>
+#include <limits>
 #include <utility>
 
 #include "pkg/action/messages.h"
@@ -8,6 +9,7 @@
 #include "pkg/base/exit_status.h"
 #include "pkg/base/strings.h"
 #include "pkg/core/client.h"
+#include "pkg/core/curl_transport.h"
 #include "pkg/core/hook.h"
 #include "pkg/json/json.h"
 #include "pkg/printer/printer.h"
@@ -121,6 +123,12 @@ Runner::Runner(RunnerSetup setup)
 }
 
 Result<json::Document> Runner::Call(const ActionSpec& action, const ParamMap& params, TimePoint deadline) {
+  auto page = Exchange(action, params, deadline);
+  if (!page.ok()) return page.error();
+  return std::move(page->answer);
+}
+
+Result<Page> Runner::Exchange(const ActionSpec& action, const ParamMap& params, TimePoint deadline) {
   // Whatever the call writes to the error stream (log lines) stays whole.
   status_.Clear();
   auto log_hook = core::NewHTTPLogHook(setup_.recorder, action.product, action.name);
@@ -165,9 +173,10 @@ Result<json::Document> Runner::Call(const ActionSpec& action, const ParamMap& pa
   if (policy.retries > 0) attempts.Start();
   auto response = client.RequestToEndpoint(Until(deadline), *request, RetryOptions(policy));
   if (!response.ok()) return Wrapped(msg::kRequestFailed, response.error());
+  uint64_t bytes = response->Response.Body ? response->Response.Body->size() : 0;
   auto answer = response->TakeDocument();
   if (!answer.ok()) return Wrapped(msg::kParseFailed, answer.error());
-  return answer;
+  return Page{std::move(*answer), bytes};
 }
 
 // The context of a call that must end by deadline, a time of the wait's
@@ -178,19 +187,14 @@ core::Context Runner::Until(TimePoint deadline) const {
   return core::WithTimeout(core::Context::Background(), std::max(left, Nanoseconds(0))).first;
 }
 
-Result<json::Object> Runner::CallForObject(const ActionSpec& action, const ParamMap& params, TimePoint deadline) {
-  auto answer = Call(action, params, deadline);
-  if (!answer.ok()) return answer.error();
-  return ToObject(*answer);
-}
-
 Result<json::Document> Runner::Fetch(const ActionSpec& action, const ParamMap& params, const PagingOptions& paging,
                                      TimePoint deadline) {
   if (!paging.allPages) return Call(action, params, deadline);
-  auto page = [&](const ParamMap& p) { return CallForObject(action, p, deadline); };
-  auto merged = FetchAllPages(action, params, paging.maxItems, page, status_);
-  if (!merged.ok()) return merged.error();
-  return json::Document::FromValue(json::Value(std::move(*merged)));
+  auto page = [&](const ParamMap& p) { return Exchange(action, p, deadline); };
+  // A limit that is not a number fails the first call, with its message.
+  auto answerLimit = core::AnswerLimit();
+  PageLimits limits{paging.maxItems, answerLimit.ok() ? *answerLimit : std::numeric_limits<uint64_t>::max()};
+  return FetchAllPages(action, params, limits, page, status_);
 }
 
 Result<json::Document> Runner::Once(const ActionSpec& action, const ParamMap& params, const PagingOptions& paging) {

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "pkg/action/action.h"
+#include "pkg/action/paging.h"
 #include "pkg/action/retries.h"
 #include "pkg/action/waiter.h"
 #include "pkg/base/error.h"
@@ -94,9 +95,10 @@ class Runner {
 
  private:
   core::Context Until(TimePoint deadline) const;
+  // Call, with the size of the answer as it came.
+  Result<Page> Exchange(const ActionSpec& action, const ParamMap& params, TimePoint deadline);
   Result<json::Document> Fetch(const ActionSpec& action, const ParamMap& params, const PagingOptions& paging,
                                TimePoint deadline);
-  Result<json::Object> CallForObject(const ActionSpec& action, const ParamMap& params, TimePoint deadline);
   Result<Outcome> Finish(Result<WaitEnd> end, const WaitOptions& wait, std::optional<json::Document> shown);
 
   RunnerSetup setup_;

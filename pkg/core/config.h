@@ -17,6 +17,11 @@
 
 namespace qelvo::core {
 
+// For tests only: the default connect and read limits (Timeout,
+// DialTimeout, TLSHandshakeTimeout) divided by this whole number (1 to
+// 1000), so that a test of a limit takes a fraction of its time.
+inline constexpr char kLimitDivisorVariable[] = "QELVO_TEST_LIMIT_DIVISOR";
+
 struct Config {
   Duration Timeout{0};              // 30 s: one whole attempt, also the wait for the headers
   int MaxConnsPerHost = 0;          // 0: no limit

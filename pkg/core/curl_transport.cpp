@@ -174,7 +174,9 @@ bool HandshakeOverdue(const Exchange& exchange, Duration limit) {
          std::chrono::steady_clock::now() - *exchange.handshakeStart >= limit;
 }
 
-// The answer limit, read per request like the proxy variables.
+}  // namespace
+
+// Read per request like the proxy variables.
 Result<unsigned long long> AnswerLimit() {
   const char* text = std::getenv(kMaxAnswerBytesVariable);
   if (text == nullptr || *text == '\0') return kDefaultMaxAnswerBytes;
@@ -186,6 +188,8 @@ Result<unsigned long long> AnswerLimit() {
   }
   return limit;
 }
+
+namespace {
 
 std::string GetEnvAny(const char* upper, const char* lower) {
   for (const char* name : {upper, lower}) {

@@ -60,6 +60,10 @@ struct CurlTransportOptions {
   std::string CABundle;  // PEM file trusted instead of the system store; "" for the system's
 };
 
+// The answer limit: QELVO_MAX_ANSWER_BYTES, else 1 GiB. Errors: a value
+// that is not a positive whole number of bytes.
+Result<unsigned long long> AnswerLimit();
+
 // Safe to share between threads; exchanges through one transport run one at
 // a time (the program makes one call per process).
 class CurlTransport final : public Transport {

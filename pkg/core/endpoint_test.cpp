@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -112,6 +113,37 @@ TEST(ConfigDefaults, NonZeroValuesStay) {
   EXPECT_EQ(c.Timeout, -5s);
   EXPECT_EQ(c.MaxIdleConns, -1);
   EXPECT_EQ(c.DialKeepAlive, 7s);
+}
+
+// A test of a limit shortens the defaults through the environment; what
+// the caller set stays, and a value that is no divisor changes nothing.
+TEST(ConfigDefaults, TestDivisorShortensOnlyTheDefaultConnectAndReadLimits) {
+  struct Case {
+    const char* divisor;
+    std::chrono::nanoseconds timeout, dial, handshake;
+  };
+  const std::string manyDigits(400, '9');
+  for (const Case& c : std::vector<Case>{{"100", 300ms, 300ms, 100ms},
+                                         {"1", 30s, 30s, 10s},
+                                         {"0", 30s, 30s, 10s},
+                                         {"-4", 30s, 30s, 10s},
+                                         {"1001", 30s, 30s, 10s},
+                                         {"10x", 30s, 30s, 10s},
+                                         {manyDigits.c_str(), 30s, 30s, 10s}}) {
+    SCOPED_TRACE(c.divisor);
+    setenv(kLimitDivisorVariable, c.divisor, 1);
+    Config config;
+    config.applyDefaults();
+    EXPECT_EQ(config.Timeout, c.timeout);
+    EXPECT_EQ(config.DialTimeout, c.dial);
+    EXPECT_EQ(config.TLSHandshakeTimeout, c.handshake);
+    EXPECT_EQ(config.IdleConnTimeout, 90s);
+    Config own;
+    own.Timeout = 7s;
+    own.applyDefaults();
+    EXPECT_EQ(own.Timeout, 7s);
+  }
+  unsetenv(kLimitDivisorVariable);
 }
 
 class CountingHook : public Hook {

@@ -42,10 +42,11 @@ void HTTPLogHook::AfterRequest(const Context&, const HttpRequest& request, const
     endpoint = parts->scheme + "://" + parts->host;
     path = requestLogPath(request);
   }
+  std::optional<json::Document> answer = responsePayload(response);
   recorder->RecordHTTPRequest(product, action, request.Method, endpoint, path,
                               response != nullptr ? response->StatusCode : 0,
                               request.Headers.Get("qelvo-gwx-request-id"), duration, requestPayload(&request),
-                              responsePayload(response), err);
+                              answer ? &*answer : nullptr, err);
 }
 
 std::optional<json::Value> requestPayload(const HttpRequest* request) {
@@ -74,11 +75,13 @@ std::optional<json::Value> requestPayload(const HttpRequest* request) {
   return result;
 }
 
-std::optional<json::Value> responsePayload(const HttpResponse* response) {
+std::optional<json::Document> responsePayload(const HttpResponse* response) {
   if (response == nullptr) return std::nullopt;
   const std::string* bytes = readAndRestoreBody(response->Body);
   if (bytes == nullptr || bytes->empty()) return std::nullopt;
-  return decodeJSONOrString(*bytes);
+  auto decoded = json::Document::DecodeInPlace(*bytes);
+  if (decoded.ok()) return std::move(*decoded);
+  return json::Document::FromValue(json::Value(*bytes));
 }
 
 const std::string* readAndRestoreBody(const std::optional<std::string>& body) {

@@ -84,8 +84,10 @@ std::shared_ptr<HTTPLogHook> NewHTTPLogHook(std::shared_ptr<Recorder> recorder, 
 // body under "body" when it is not an object; none when that is empty.
 std::optional<json::Value> requestPayload(const HttpRequest* request);
 
-// The decoded response body; none without a response or with an empty body.
-std::optional<json::Value> responsePayload(const HttpResponse* response);
+// The decoded response body, read in place (it stays the response's, and
+// must outlive the document), or a body that is not JSON as a text; none
+// without a response or with an empty body.
+std::optional<json::Document> responsePayload(const HttpResponse* response);
 
 // The bytes of a body, or none when there is no body. Bodies are held in
 // memory, so reading leaves them whole for the next reader.

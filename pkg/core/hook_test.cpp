@@ -72,10 +72,24 @@ TEST(Payloads, Response) {
   EXPECT_FALSE(responsePayload(&r)) << "no body";
   r.Body = "";
   EXPECT_FALSE(responsePayload(&r)) << "empty body";
-  r.Body = R"({"statusCode":"800","returnObj":{"n":1}})";
-  EXPECT_EQ(responsePayload(&r), Json(*r.Body));
-  r.Body = "<html>";
-  EXPECT_EQ(responsePayload(&r), json::Value("<html>"));
+  struct Case {
+    std::string body;
+    json::Value payload;
+  } cases[] = {
+      {R"({"statusCode":"800","returnObj":{"n":1}})", Json(R"({"statusCode":"800","returnObj":{"n":1}})")},
+      {"<html>", json::Value("<html>")},
+      {"{\"a\":1} x", json::Value("{\"a\":1} x")},
+      {" [1,\"\\u00e9\"]\n", Json(R"([1,"é"])")},
+      {"12", json::Value(12.0)},
+      {"{\"a\":\"\xff\"}", Json(R"({"a":"\ufffd"})")},
+  };
+  for (const Case& c : cases) {
+    r.Body = c.body;
+    auto payload = responsePayload(&r);
+    ASSERT_TRUE(payload) << c.body;
+    EXPECT_EQ(payload->root().ToValue(), c.payload) << c.body;
+    EXPECT_EQ(*r.Body, c.body) << "read, left whole";
+  }
 }
 
 TEST(Payloads, DecodeJSONOrStringIsStrict) {

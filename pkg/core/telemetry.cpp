@@ -97,17 +97,67 @@ std::string DateTime(const std::tm& tm) {
                 tm.tm_hour, tm.tm_min, tm.tm_sec);
 }
 
+constexpr char kResponseField[] = "response";
+
+const json::MemberMask& Secrets() {
+  static const json::MemberMask mask{isSecretName, kMaskedValue};
+  return mask;
+}
+
+// Room for the line with its response, asked for before the line grows:
+// growing by doubling would hold the old and the new line at once. Room
+// never written costs no memory; blanks, quotes and escapes seldom double
+// an answer.
+void ReserveForResponse(const json::Document* response, std::string* line) {
+  if (response == nullptr) return;
+  size_t size = response->text_size();
+  if (size == 0 && response->root().kind() == json::Kind::kString) size = response->root().as_string().size();
+  line->reserve(line->size() + 2 * size + 4096);
+}
+
+// The compact JSON of the masked response appended to line.
+void AppendResponseJSON(const json::Document& response, std::string* line) {
+  (void)json::EncodeTo(response.root(), json::EncodeOptions(), Secrets(), [line](std::string_view chunk) {
+    line->append(chunk);
+    return Status::Ok();
+  });
+}
+
+// formatTextValue's form of the masked response appended to line: a
+// container as its quoted JSON, quoted chunk by chunk (chunks end between
+// values, never inside a character).
+void AppendResponseText(const json::Document& response, std::string* line) {
+  json::Document::Ref root = response.root();
+  if (!root.is_array() && !root.is_object()) {
+    *line += formatTextValue(root.ToValue());
+    return;
+  }
+  *line += '"';
+  (void)json::EncodeTo(root, json::EncodeOptions(), Secrets(), [line](std::string_view chunk) {
+    std::string quoted = Quote(chunk);
+    line->append(quoted, 1, quoted.size() - 2);
+    return Status::Ok();
+  });
+  *line += '"';
+}
+
 // The compact JSON of one object holding the members of both, those of own
 // where both have a name, written without copying either: a line's
 // payloads may hold a whole answer.
-Result<std::string> EncodeMerged(const json::Object& fields, const json::Object& own) {
+Result<std::string> EncodeMerged(const json::Object& fields, const json::Object& own,
+                                 const json::Document* response) {
   std::string out = "{";
-  auto member = [&out](const std::string& name, const json::Value& value) -> Status {
-    auto encoded = json::Encode(value);
-    if (!encoded.ok()) return encoded.error();
+  ReserveForResponse(response, &out);
+  auto member = [&out, response](const std::string& name, const json::Value& value) -> Status {
     if (out.size() > 1) out += ',';
     out += *json::Encode(json::Value(name));
     out += ':';
+    if (response != nullptr && name == kResponseField) {
+      AppendResponseJSON(*response, &out);
+      return Status::Ok();
+    }
+    auto encoded = json::Encode(value);
+    if (!encoded.ok()) return encoded.error();
     out += *encoded;
     return Status::Ok();
   };
@@ -220,8 +270,7 @@ void Recorder::RecordHTTPRequest(std::string_view product, std::string_view acti
                                  std::string_view path, int status, std::string_view request_id,
                                  std::chrono::nanoseconds duration,
                                  const std::optional<json::Value>& request_payload,
-                                 const std::optional<json::Value>& response_payload,
-                                 const std::optional<Error>& err) {
+                                 const json::Document* response_payload, const std::optional<Error>& err) {
   if (!Enabled()) return;
   json::Object fields{
       {"event", json::Value("http_request")},
@@ -235,39 +284,44 @@ void Recorder::RecordHTTPRequest(std::string_view product, std::string_view acti
       {"duration_ms", json::Value(WholeMilliseconds(duration))},
   };
   if (logRequest_ && request_payload) fields["request"] = maskSecrets(*request_payload);
-  if (logResponse_ && response_payload) fields["response"] = maskSecrets(*response_payload);
+  const json::Document* response = logResponse_ ? response_payload : nullptr;
+  if (response != nullptr) fields[kResponseField] = json::Value();
   if (err) {
     fields["error"] = json::Value(sanitizeError(err));
-    emit(kLevelError, kHTTPFailed, fields);
+    emit(kLevelError, kHTTPFailed, fields, response);
     return;
   }
-  emit(kLevelInfo, kHTTPCompleted, fields);
+  emit(kLevelInfo, kHTTPCompleted, fields, response);
 }
 
-void Recorder::emit(int severity, std::string_view message, const json::Object& fields) {
+void Recorder::emit(int severity, std::string_view message, const json::Object& fields,
+                    const json::Document* response) {
   std::lock_guard<std::mutex> lock(mu_);
   if (!enabled_ || writer_ < 0 || severity < level_) return;
   if (format_ == "json") {
-    emitJSON(severity, message, fields);
+    emitJSON(severity, message, fields, response);
   } else {
-    emitText(severity, message, fields);
+    emitText(severity, message, fields, response);
   }
 }
 
-void Recorder::emitJSON(int severity, std::string_view message, const json::Object& fields) {
+void Recorder::emitJSON(int severity, std::string_view message, const json::Object& fields,
+                        const json::Document* response) {
   json::Object own{
       {"time", json::Value(formatJSONTime(std::chrono::system_clock::now()))},
       {"level", json::Value(levelName(severity))},
       {"msg", json::Value(message)},
   };
-  auto text = EncodeMerged(fields, own);
+  auto text = EncodeMerged(fields, own, response);
   if (!text.ok()) return;
   text->push_back('\n');
   writeLine(*text);
 }
 
-void Recorder::emitText(int severity, std::string_view message, const json::Object& fields) {
+void Recorder::emitText(int severity, std::string_view message, const json::Object& fields,
+                        const json::Document* response) {
   std::string line = formatTextTime(std::chrono::system_clock::now());
+  ReserveForResponse(response, &line);
   line += " [";
   line += levelName(severity);
   line += "]  ";
@@ -279,7 +333,11 @@ void Recorder::emitText(int severity, std::string_view message, const json::Obje
     line += ' ';
     line += name;
     line += '=';
-    line += formatTextValue(value);
+    if (response != nullptr && name == kResponseField) {
+      AppendResponseText(*response, &line);
+    } else {
+      line += formatTextValue(value);
+    }
   }
   line += '\n';
   writeLine(line);

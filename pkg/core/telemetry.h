@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "pkg/base/error.h"
+#include "pkg/json/document.h"
 #include "pkg/json/value.h"
 
 namespace qelvo::core {
@@ -42,20 +43,24 @@ class Recorder {
                      std::chrono::nanoseconds duration, const std::optional<Error>& err);
 
   // Payload members whose names denote a secret are masked (maskSecrets).
+  // The response, which may be a whole answer, is written into the line
+  // straight from its document: the line is its one copy.
   void RecordHTTPRequest(std::string_view product, std::string_view action, std::string_view method,
                          std::string_view endpoint, std::string_view path, int status,
                          std::string_view request_id, std::chrono::nanoseconds duration,
                          const std::optional<json::Value>& request_payload,
-                         const std::optional<json::Value>& response_payload,
-                         const std::optional<Error>& err);
+                         const json::Document* response_payload, const std::optional<Error>& err);
 
  private:
   friend Result<std::shared_ptr<Recorder>> LogNew(bool, std::string_view, std::string_view,
                                                   std::string_view, bool, bool);
 
-  void emit(int severity, std::string_view message, const json::Object& fields);
-  void emitJSON(int severity, std::string_view message, const json::Object& fields);
-  void emitText(int severity, std::string_view message, const json::Object& fields);
+  // response, when given, is written as the value of the "response" field,
+  // which fields holds as a null in its place.
+  void emit(int severity, std::string_view message, const json::Object& fields,
+            const json::Document* response = nullptr);
+  void emitJSON(int severity, std::string_view message, const json::Object& fields, const json::Document* response);
+  void emitText(int severity, std::string_view message, const json::Object& fields, const json::Document* response);
   // A line that cannot be written (full disk, file-size limit) is dropped;
   // the first such failure is reported on the error stream.
   void writeLine(const std::string& line);

@@ -110,19 +110,19 @@ TEST_F(RecorderTest, CommandEventJSONLines) {
 TEST_F(RecorderTest, HTTPEventLines) {
   json::Value request(json::Object{{"Name", json::Value("n 1")},
                                    {"Password", json::Value("hunter2")}});
-  json::Value response(json::Object{{"Id", json::Value(int64_t{7})}});
+  json::Document response = json::Document::FromValue(json::Object{{"Id", json::Value(int64_t{7})}});
   auto text = MustLogNew(log_, "text");
   text->RecordHTTPRequest("P", "A", "POST", "https://e.example", "/p", 200, "rid",
-                          microseconds(2500), request, response, std::nullopt);
+                          microseconds(2500), request, &response, std::nullopt);
   text->RecordHTTPRequest("P", "A", "GET", "https://e.example", "/p", 0, "rid", milliseconds(1),
-                          std::nullopt, std::nullopt, Error("dial https://e.example/p?k=v: refused"));
+                          std::nullopt, nullptr, Error("dial https://e.example/p?k=v: refused"));
   ASSERT_TRUE(text->Close().ok());
   std::string json_log = dir_.Path("json.log");
   auto js = MustLogNew(json_log, "json");
   js->RecordHTTPRequest("P", "A", "POST", "https://e.example", "/p", 200, "rid",
-                        microseconds(2500), request, response, std::nullopt);
+                        microseconds(2500), request, &response, std::nullopt);
   js->RecordHTTPRequest("P", "A", "GET", "https://e.example", "/p", -1, "rid", milliseconds(1),
-                        std::nullopt, std::nullopt, Error("x"));
+                        std::nullopt, nullptr, Error("x"));
 
   auto lines = ReadLines(log_);
   ASSERT_EQ(lines.size(), 2u);
@@ -149,11 +149,63 @@ TEST_F(RecorderTest, HTTPEventLines) {
             R"("path":"/p","product":"P","request_id":"rid","status_code":"unknown","time":"T"})");
 }
 
+// The response is written into the line from its document, masked as it
+// is encoded; the line reads as it did when the payload was a masked
+// Value: `response=<formatTextValue(maskSecrets(v))>` in text,
+// `"response":<Encode(maskSecrets(v))>` in JSON.
+TEST_F(RecorderTest, ResponseWrittenFromTheDocumentAsFromAValue) {
+  std::string chunked = "[";
+  for (int i = 0; i < 40000; ++i) {
+    if (i > 0) chunked += ',';
+    chunked += R"({"id":"vpc-)";
+    chunked += std::to_string(i);
+    chunked += R"(","note":"say \"hi\" 中文 <b>&","adminPass":"p)";
+    chunked += std::to_string(i);
+    chunked += R"("})";
+  }
+  chunked += "]";
+  const std::vector<std::string> bodies = {
+      R"({"returnObj":{"results":[{"adminPass":"x","name":"中文\u2028\t\"q\"\\","token":{"a":1}}],"n":1e300}})",
+      R"({"a":[[{"password":"p"}],{"secretKey":[1,2]}],"passengerCount":3,"skuID":"s"})",
+      R"({"lone":"\ud800","ctl":"\u0001\u007f","html":"<>&","num":123456789012345678901234567890})",
+      R"([1,"two",null,true])",
+      R"({})",
+      R"("a text with blanks")",
+      R"("text")",
+      R"(12.5)",
+      "not json at all",
+      "{\"a\":1} trailing",
+      chunked,
+  };
+  for (const std::string& body : bodies) {
+    SCOPED_TRACE(body.substr(0, 80));
+    json::Value value = json::Decode(body).ok() ? *json::Decode(body) : json::Value(body);
+    json::Value masked = maskSecrets(value);
+    // As the HTTP hook reads a body: in place, or a text that is not JSON.
+    auto decoded = json::Document::DecodeInPlace(body);
+    std::optional<json::Document> payload;
+    payload.emplace(decoded.ok() ? std::move(*decoded) : json::Document::FromValue(json::Value(body)));
+    std::string textLog = dir_.Path("text-" + std::to_string(&body - bodies.data()) + ".log");
+    std::string jsonLog = dir_.Path("json-" + std::to_string(&body - bodies.data()) + ".log");
+    MustLogNew(textLog, "text")->RecordHTTPRequest("P", "A", "GET", "e", "/p", 200, "id", nanoseconds(0),
+                                                   std::nullopt, &*payload, std::nullopt);
+    MustLogNew(jsonLog, "json")->RecordHTTPRequest("P", "A", "GET", "e", "/p", 200, "id", nanoseconds(0),
+                                                   std::nullopt, &*payload, std::nullopt);
+    auto text = ReadLines(textLog);
+    ASSERT_EQ(text.size(), 1u);
+    EXPECT_NE(text[0].find(" response=" + formatTextValue(masked) + " status_code=200"), std::string::npos);
+    auto js = ReadLines(jsonLog);
+    ASSERT_EQ(js.size(), 1u);
+    EXPECT_NE(js[0].find(",\"response\":" + *json::Encode(masked) + ",\"status_code\":\"200\","), std::string::npos);
+  }
+}
+
 TEST_F(RecorderTest, PayloadsOnlyWhenAsked) {
   auto r = LogNew(true, "info", log_, "json", false, true);
   ASSERT_TRUE(r.ok());
+  json::Document resp = json::Document::FromValue(json::Value("resp"));
   (*r)->RecordHTTPRequest("P", "A", "GET", "e", "/p", 200, "id", nanoseconds(0),
-                          json::Value("req"), json::Value("resp"), std::nullopt);
+                          json::Value("req"), &resp, std::nullopt);
   auto lines = ReadLines(log_);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].find("\"request\""), std::string::npos);
@@ -164,7 +216,7 @@ TEST_F(RecorderTest, TelemetryOffKeepsHTTPEventsOnly) {
   auto r = MustLogNew(log_, "text", /*telemetry=*/false);
   r->RecordCommand("P", "A", "/p", "GET", "json", nanoseconds(0), std::nullopt);
   r->RecordHTTPRequest("P", "A", "GET", "e", "/p", 200, "id", nanoseconds(0), std::nullopt,
-                       std::nullopt, std::nullopt);
+                       nullptr, std::nullopt);
   auto lines = ReadLines(log_);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_NE(lines[0].find("event=http_request"), std::string::npos);
@@ -293,7 +345,7 @@ TEST_F(RecorderTest, ConcurrentWritersNeverTearLines) {
           for (int i = 0; i < kLines; ++i) {
             std::string tag = std::to_string(p) + "-" + std::to_string(t) + "-" + std::to_string(i);
             (*r)->RecordHTTPRequest("P", tag, "GET", "e", "/p", 200, "id", nanoseconds(0),
-                                    json::Value(big), std::nullopt, std::nullopt);
+                                    json::Value(big), nullptr, std::nullopt);
           }
         });
       }

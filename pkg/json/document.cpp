@@ -82,7 +82,7 @@ class DocumentBuilder {
  public:
   enum class Outcome { kDone, kNotTaken, kInvalidUTF8 };
 
-  explicit DocumentBuilder(Document& doc) : doc_(*doc.storage_), text_(doc_.text_) {}
+  explicit DocumentBuilder(Document& doc) : doc_(*doc.storage_), text_(*doc_.source_) {}
 
   Outcome Parse() {
     // Typical answers hold one value per 15 bytes or more; reserved pages
@@ -95,6 +95,12 @@ class DocumentBuilder {
     if (pos_ == text_.size() || (text_[pos_] != '{' && text_[pos_] != '[')) return Outcome::kNotTaken;
     if (!ParseValue(Key{}, 1)) return invalid_utf8_ ? Outcome::kInvalidUTF8 : Outcome::kNotTaken;
     return Outcome::kDone;
+  }
+
+  // Whether only blanks follow what Parse read.
+  bool AtEnd() {
+    SkipWhitespace();
+    return pos_ == text_.size();
   }
 
   // A copy of v; the keys of its objects are already sorted and unique.
@@ -133,6 +139,19 @@ class DocumentBuilder {
     uint32_t index = Open(Kind::kArray, Key{});
     for (Document::Ref v : values) Add(v, {});
     Close(index, static_cast<uint32_t>(values.size()));
+  }
+
+  // What DocumentWriter needs of a container: its node opened and closed,
+  // an object's members noted as they come.
+  uint32_t OpenContainer(Kind kind, std::string_view key) {
+    return Open(kind, key.data() == nullptr ? Key{} : ToArena(key));
+  }
+  void CloseArray(uint32_t index, uint32_t count) { Close(index, count); }
+  void CloseObject(uint32_t index, size_t base) { FinishObject(index, base); }
+  size_t PendingMembers() const { return pending_.size(); }
+  void NoteMember() { pending_.push_back(static_cast<uint32_t>(doc_.nodes_.size())); }
+  void AddNumber(double number, std::string_view key) {
+    AddScalar(Kind::kDouble, key.data() == nullptr ? Key{} : ToArena(key), false, number, {});
   }
 
   void Add(const Value& v, std::string_view key, size_t depth) {
@@ -211,7 +230,7 @@ class DocumentBuilder {
 
   std::string_view KeyOf(uint32_t index) const {
     const Document::Node& n = doc_.nodes_[index];
-    const std::string& where = (n.tag & Document::kKeyInArena) != 0 ? doc_.arena_ : doc_.text_;
+    const std::string& where = (n.tag & Document::kKeyInArena) != 0 ? doc_.arena_ : text_;
     // Called on every comparison of the sort: no bounds check, the key was
     // recorded from where.
     return std::string_view(where.data() + n.key, n.tag >> Document::kKeyLengthShift);
@@ -626,6 +645,18 @@ Result<Document> Document::DecodeFirst(std::string text) {
   return FromValue(*value);
 }
 
+Result<Document> Document::DecodeInPlace(const std::string& text) {
+  if (text.size() <= kMaxText) {
+    Document doc;
+    doc.storage_->source_ = &text;
+    DocumentBuilder builder(doc);
+    if (builder.Parse() == DocumentBuilder::Outcome::kDone && builder.AtEnd()) return doc;
+  }
+  auto value = json::Decode(text);
+  if (!value.ok()) return value.error();
+  return FromValue(*value);
+}
+
 Document Document::FromValue(const Value& v) {
   Document doc;
   DocumentBuilder(doc).Add(v, {}, 0);
@@ -639,6 +670,57 @@ Document Document::FromList(const std::vector<Ref>& values) {
 }
 
 Document::Ref Document::root() const { return Ref(storage_.get(), 0); }
+
+size_t Document::text_size() const { return storage_->source_->size(); }
+
+DocumentWriter::DocumentWriter() : builder_(std::make_unique<DocumentBuilder>(doc_)) {}
+
+DocumentWriter::~DocumentWriter() = default;
+
+void DocumentWriter::Next() {
+  if (open_.empty()) return;
+  if (open_.back().object) {
+    builder_->NoteMember();
+  } else {
+    ++open_.back().count;
+  }
+}
+
+void DocumentWriter::BeginObject(std::string_view key) {
+  Next();
+  uint32_t index = builder_->OpenContainer(Kind::kObject, key);
+  open_.push_back(Open{index, builder_->PendingMembers(), 0, true});
+}
+
+void DocumentWriter::BeginArray(std::string_view key) {
+  Next();
+  open_.push_back(Open{builder_->OpenContainer(Kind::kArray, key), 0, 0, false});
+}
+
+void DocumentWriter::End() {
+  Open ended = open_.back();
+  open_.pop_back();
+  if (ended.object) {
+    builder_->CloseObject(ended.index, ended.base);
+  } else {
+    builder_->CloseArray(ended.index, ended.count);
+  }
+}
+
+void DocumentWriter::Add(Document::Ref value, std::string_view key) {
+  Next();
+  builder_->Add(value, key);
+}
+
+void DocumentWriter::AddNumber(double number, std::string_view key) {
+  Next();
+  builder_->AddNumber(number, key);
+}
+
+Document DocumentWriter::Finish() {
+  builder_.reset();
+  return std::move(doc_);
+}
 
 bool Document::Ref::as_bool() const { return node().span.a != 0; }
 

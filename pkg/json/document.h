@@ -17,6 +17,8 @@
 
 namespace qelvo::json {
 
+class DocumentBuilder;
+
 class Document {
  public:
   class Ref;
@@ -31,15 +33,23 @@ class Document {
   // The first JSON value of text, as DecodeFirst reads it (same values, same
   // errors); text becomes the document's buffer.
   static Result<Document> DecodeFirst(std::string text);
+  // The one JSON value of text, as Decode reads it (nothing but blanks may
+  // follow), read where it is: text must outlive the document unchanged.
+  // What only Decode takes (a scalar, a repair) is copied.
+  static Result<Document> DecodeInPlace(const std::string& text);
   // A document holding v.
   static Document FromValue(const Value& v);
   // A document holding an array of copies of values (of other documents).
   static Document FromList(const std::vector<Ref>& values);
 
   Ref root() const;
+  // The length of the text the document was read from; 0 for one built
+  // from values.
+  size_t text_size() const;
 
  private:
   friend class DocumentBuilder;
+  friend class DocumentWriter;
   friend class Ref;
   struct Storage;
 
@@ -76,6 +86,8 @@ class Document {
 
 struct Document::Storage {
   std::string text_;
+  // The text the nodes point into: text_, or a text read in place.
+  const std::string* source_ = &text_;
   // Strings and keys that had escapes, unescaped; the text itself is never
   // changed, so a failed decoding can still be described from it.
   std::string arena_;
@@ -103,7 +115,7 @@ class Document::Ref {
   double as_double() const { return node().number; }
   std::string_view as_string() const {
     const Node& n = node();
-    const std::string& where = (n.tag & kKindMask) == kArenaString ? doc_->arena_ : doc_->text_;
+    const std::string& where = (n.tag & kKindMask) == kArenaString ? doc_->arena_ : *doc_->source_;
     return std::string_view(where.data() + n.span.a, n.span.b);
   }
   // Elements of an array or members of an object.
@@ -116,7 +128,7 @@ class Document::Ref {
   Ref member(size_t i) const { return Ref(doc_, doc_->members_[node().span.a + 1 + i]); }
   std::string_view key() const {
     const Node& n = node();
-    const std::string& where = (n.tag & kKeyInArena) != 0 ? doc_->arena_ : doc_->text_;
+    const std::string& where = (n.tag & kKeyInArena) != 0 ? doc_->arena_ : *doc_->source_;
     return std::string_view(where.data() + n.key, n.tag >> kKeyLengthShift);
   }
   // Member of an object, or null when absent or not an object.
@@ -142,6 +154,41 @@ class Document::Ref {
 
   const Storage* doc_ = nullptr;
   uint32_t index_ = 0;
+};
+
+// A document written value by value, as copies of values of other
+// documents: what merges several answers into one without a Value tree.
+// Members of an object may come in any order (the last of equal keys is
+// kept); a member takes a key, an element of an array none.
+class DocumentWriter {
+ public:
+  DocumentWriter();
+  ~DocumentWriter();
+  DocumentWriter(const DocumentWriter&) = delete;
+  DocumentWriter& operator=(const DocumentWriter&) = delete;
+
+  void BeginObject(std::string_view key = {});
+  void BeginArray(std::string_view key = {});
+  // Ends the innermost object or array begun.
+  void End();
+  void Add(Document::Ref value, std::string_view key = {});
+  void AddNumber(double number, std::string_view key = {});
+  // The document written, once every container begun has ended.
+  Document Finish();
+
+ private:
+  struct Open {
+    uint32_t index;  // of its node
+    size_t base;     // of its members among the builder's pending ones
+    uint32_t count;  // of its elements
+    bool object;
+  };
+  // Notes a value about to be added to the innermost container.
+  void Next();
+
+  Document doc_;
+  std::unique_ptr<DocumentBuilder> builder_;
+  std::vector<Open> open_;
 };
 
 template <typename Fn>

@@ -63,6 +63,33 @@ TEST(Document, ReadsWhatDecodeReads) {
   ExpectSameAsDecodeFirst(std::string("[\"a\0b\"]", 7));
 }
 
+// Read in place, a document takes what Decode takes (the one value, blanks
+// around it) to the same values, with the same errors, and its strings
+// without escapes are views into the text itself.
+TEST(Document, ReadInPlaceAsDecodeReads) {
+  const std::string texts[] = {
+      R"({"b":1,"a":["x",{"k":"v"}]})", " [1, \"\\u00e9\", {}]\n", "{\"a\":1} trailing", "[1]]",
+      "{\"bad\":\"\xff\"}", "\"text\"", "12", "", "[", "{\"a\":}",
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    auto value = Decode(text);
+    auto doc = Document::DecodeInPlace(text);
+    ASSERT_EQ(doc.ok(), value.ok());
+    if (!value.ok()) {
+      EXPECT_EQ(doc.error().message(), value.error().message());
+      continue;
+    }
+    EXPECT_TRUE(doc->root().ToValue() == *value);
+  }
+  const std::string text = R"({"name":"vpc-1"})";
+  auto doc = Document::DecodeInPlace(text);
+  ASSERT_TRUE(doc.ok());
+  EXPECT_EQ(doc->text_size(), text.size());
+  std::string_view name = doc->root().find("name").as_string();
+  EXPECT_TRUE(name.data() >= text.data() && name.data() < text.data() + text.size()) << "not copied";
+}
+
 TEST(Document, KeepsDecodesDepthLimit) {
   for (size_t depth : {1023u, 1024u, 1025u}) {
     ExpectSameAsDecodeFirst(std::string(depth, '[') + std::string(depth, ']'));

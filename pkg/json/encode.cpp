@@ -194,7 +194,8 @@ size_t QuotedWidth(std::string_view text, bool html_safe) {
 // time it has grown past a chunk.
 class Encoder {
  public:
-  Encoder(const EncodeOptions& options, const TextSink* sink) : options_(options), sink_(sink) {
+  Encoder(const EncodeOptions& options, const TextSink* sink, const MemberMask* mask = nullptr)
+      : options_(options), sink_(sink), mask_(mask) {
     if (sink_ != nullptr) out_.Room(kChunk + kChunk / 4);
   }
 
@@ -244,7 +245,7 @@ class Encoder {
         (void)WriteList('{', '}', v.size(), depth, [&](size_t i) {
           Document::Ref member = v.member(i);
           WriteKey(member.key());
-          Write(member, depth + 1);
+          if (!Masked(member.key())) Write(member, depth + 1);
           return sink_status_;
         });
         return;
@@ -284,6 +285,14 @@ class Encoder {
     out_.Put(number_);
   }
 
+  // Writes the masked text in place of the member's value when its key is
+  // one to mask.
+  bool Masked(std::string_view key) {
+    if (mask_ == nullptr || !mask_->picks(key)) return false;
+    PutQuoted(mask_->text, options_.html_safe, &out_);
+    return true;
+  }
+
   void WriteKey(std::string_view key) {
     PutQuoted(key, options_.html_safe, &out_);
     out_.Put(options_.indent > 0 ? std::string_view(": ") : std::string_view(":"));
@@ -319,6 +328,7 @@ class Encoder {
 
   const EncodeOptions& options_;
   const TextSink* sink_;
+  const MemberMask* mask_;
   OutBuffer out_;
   std::string number_;
   Status sink_status_ = Status::Ok();
@@ -387,6 +397,12 @@ std::string_view ValueEncoder::Encode(Document::Ref v) {
 
 Status EncodeTo(Document::Ref v, const EncodeOptions& options, const TextSink& sink) {
   Encoder encoder(options, &sink);
+  encoder.Write(v, 0);
+  return encoder.Finish();
+}
+
+Status EncodeTo(Document::Ref v, const EncodeOptions& options, const MemberMask& mask, const TextSink& sink) {
+  Encoder encoder(options, &sink, &mask);
   encoder.Write(v, 0);
   return encoder.Finish();
 }

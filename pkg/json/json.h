@@ -69,6 +69,15 @@ using TextSink = std::function<Status(std::string_view)>;
 // large answer is never held as one text.
 Status EncodeTo(Document::Ref v, const EncodeOptions& options, const TextSink& sink);
 
+// Members whose key picks accepts, written as the string text whatever
+// their value: secrets kept out of a log.
+struct MemberMask {
+  std::function<bool(std::string_view)> picks;
+  std::string_view text;
+};
+// EncodeTo, with the members that mask picks masked.
+Status EncodeTo(Document::Ref v, const EncodeOptions& options, const MemberMask& mask, const TextSink& sink);
+
 // Number forms, exposed for callers that print a number outside JSON.
 // Shortest round-trip digits, exponent when the decimal exponent is < -4 or
 // >= 6, at least two exponent digits: 1e+06, 1e-05, 123456, 2.5 (a %v form).
