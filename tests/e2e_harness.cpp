@@ -19,28 +19,10 @@ namespace qelvo::e2e {
 namespace {
 
 using testkit::kHangGuard;
+using testkit::Pipe;
 using testkit::Spawn;
 constexpr std::string_view kListening = "qelvo-sandbox: listening on https://127.0.0.1:";
 constexpr std::string_view kExport = "export ";
-
-// A pipe whose ends do not leak into other children; dup2 onto the
-// sandbox's standard output clears the flag there.
-struct Pipe {
-  Pipe() {
-    if (pipe2(fd, O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category(), "pipe2");
-  }
-  ~Pipe() {
-    CloseRead();
-    CloseWrite();
-  }
-  void CloseRead() { Close(fd[0]); }
-  void CloseWrite() { Close(fd[1]); }
-  static void Close(int& f) {
-    if (f >= 0) close(f);
-    f = -1;
-  }
-  int fd[2] = {-1, -1};
-};
 
 const std::string& FromEnvironment(const char* name, std::string& cached) {
   if (cached.empty()) {

@@ -14,25 +14,6 @@
 namespace qelvo::testkit {
 namespace {
 
-// A pipe whose two ends do not leak into other children; dup2 onto a child's
-// standard stream clears the flag there.
-struct Pipe {
-  Pipe() {
-    if (pipe2(fd, O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category(), "pipe2");
-  }
-  ~Pipe() {
-    CloseRead();
-    CloseWrite();
-  }
-  void CloseRead() { Close(fd[0]); }
-  void CloseWrite() { Close(fd[1]); }
-  static void Close(int& f) {
-    if (f >= 0) close(f);
-    f = -1;
-  }
-  int fd[2] = {-1, -1};
-};
-
 // Destroyed on every way out, a failed start included.
 struct FileActions {
   FileActions() { posix_spawn_file_actions_init(&actions); }
@@ -90,6 +71,20 @@ void Pump(pid_t pid, Pipe& in, Pipe& out, Pipe& err, const std::string& input,
 }
 
 }  // namespace
+
+Pipe::Pipe() {
+  if (pipe2(fd, O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category(), "pipe2");
+}
+
+Pipe::~Pipe() {
+  CloseRead();
+  CloseWrite();
+}
+
+void Pipe::Close(int& f) {
+  if (f >= 0) close(f);
+  f = -1;
+}
 
 pid_t Spawn(const std::string& program, const std::vector<std::string>& args, const Env& env,
             const posix_spawn_file_actions_t& actions) {

@@ -26,6 +26,19 @@ struct ProcessResult {
   size_t peak_rss_bytes = 0;  // the child's largest resident set
 };
 
+// A pipe whose two ends do not leak into other children; dup2 onto a child's
+// standard stream clears the flag there. Throws when no pipe can be made.
+struct Pipe {
+  Pipe();
+  ~Pipe();
+  Pipe(const Pipe&) = delete;
+  Pipe& operator=(const Pipe&) = delete;
+  void CloseRead() { Close(fd[0]); }
+  void CloseWrite() { Close(fd[1]); }
+  static void Close(int& f);
+  int fd[2] = {-1, -1};
+};
+
 // Runs program with args in exactly env (nothing is inherited), feeding input
 // on its standard input and collecting both output streams until it ends. A
 // process still running after timeout is killed and "<killed by the test…>"
