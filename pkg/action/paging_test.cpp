@@ -375,8 +375,9 @@ TEST(PagingTest, MergedDocumentPrintsAsTheValueMergeDid) {
       {"no returnObj", {R"({"statusCode":800,"results":[1,2]})"}},
       {"returnObj not an object", {R"({"returnObj":"none"})"}},
   };
-  for (const auto& [name, pages] : sets) {
-    SCOPED_TRACE(name);
+  for (const auto& set : sets) {
+    const auto& pages = set.second;
+    SCOPED_TRACE(set.first);
     std::ostringstream err;
     printer::StatusLine silent(err, false);
     size_t served = 0;
