@@ -95,6 +95,10 @@ TEST(FormatsTest, TOML) {
   EXPECT_EQ(got["l"], json::Value(json::Array{I(1), I(2)}));
   EXPECT_EQ(got["tbl"], json::Value(json::Object{{"k", V("v")}}));
   EXPECT_EQ(ParseError("toml", "a = \n").rfind("toml: line 1: ", 0), 0u);
+  // Characters that cannot start a key in a table header are an error, not an abort.
+  for (const char* text : {"[!]\n", "[.]\n", "[\x04]\n", "=[\x04" "1\nree\n"}) {
+    EXPECT_EQ(ParseError("toml", text).rfind("toml: line 1: ", 0), 0u) << text;
+  }
 }
 
 TEST(FormatsTest, INI) {

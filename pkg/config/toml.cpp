@@ -1,6 +1,13 @@
 // The TOML reader, through toml++. Dates and times have no counterpart among
 // the settings' values and are kept as their TOML text.
 #include <sstream>
+
+// toml++ asserts, and in optimised builds may assume, that a table header's
+// first character can start a key, yet reports the same case as a parse
+// error when the check is off ("[!]"): a mistyped settings file must get
+// that error, never an abort or an optimiser's guess.
+#undef NDEBUG
+#define TOML_ASSERT(expr) static_assert(true)
 #include <toml++/toml.h>
 
 #include "pkg/config/formats.h"
