@@ -46,7 +46,8 @@ std::string TokenKey(const CreateToken& token) { return token.action + '\n' + to
 // Wall-clock milliseconds, within the years a time_point can hold; absent
 // means due.
 Result<std::chrono::system_clock::time_point> UntilOf(const Json& saved) {
-  constexpr long long kLimit = 1000LL * 60 * 60 * 24 * 366 * 100000;  // 100,000 years
+  // 200 years either side of 1970: the clock counts nanoseconds in 64 bits.
+  constexpr long long kLimit = 1000LL * 60 * 60 * 24 * 366 * 200;
   std::chrono::system_clock::time_point until{};
   auto value = saved.find("until");
   if (value == saved.end()) return until;
