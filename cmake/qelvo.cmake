@@ -34,6 +34,69 @@ function(qelvo_test_main)
   qelvo_target_options(qelvo_test_main)
 endfunction()
 
+# The headers of cmake/test_pch.h, precompiled once per tree in a target of
+# their own (no definitions, no paths of the checkout on its command line, so
+# that a compiler cache serves it, and so its users, in any clone), and
+# reused by every test target: the test units stop parsing GoogleTest and the
+# standard library again, one by one.
+option(QELVO_PCH "Precompile the headers every test unit parses" ON)
+
+function(qelvo_test_pch)
+  if(TARGET qelvo_test_pch)
+    return()
+  endif()
+  add_library(qelvo_test_pch OBJECT ${PROJECT_SOURCE_DIR}/cmake/test_pch.cpp)
+  target_link_libraries(qelvo_test_pch PRIVATE GTest::gtest)
+  qelvo_target_options(qelvo_test_pch)
+  qelvo_test_code_options(qelvo_test_pch)
+  target_precompile_headers(qelvo_test_pch PRIVATE ${PROJECT_SOURCE_DIR}/cmake/test_pch.h)
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    # Without it clang writes the headers' times into the file, and it would
+    # differ from one clone to the next.
+    target_compile_options(qelvo_test_pch PRIVATE -Xclang -fno-pch-timestamp)
+  endif()
+endfunction()
+
+# Options of the test code itself, not of the libraries it tests: those keep
+# the release flags, so the tests still test the release code, while the test
+# units (GoogleTest's macros expand to much code) skip -O3's costly passes.
+function(qelvo_test_code_options target)
+  if(CMAKE_BUILD_TYPE STREQUAL "Release")
+    target_compile_options(${target} PRIVATE -O1)
+  endif()
+endfunction()
+
+# qelvo_use_test_pch(<target>): the target's units start with cmake/test_pch.h,
+# already compiled.
+function(qelvo_use_test_pch target)
+  qelvo_test_code_options(${target})
+  if(NOT QELVO_PCH)
+    return()
+  endif()
+  qelvo_test_pch()
+  target_precompile_headers(${target} REUSE_FROM qelvo_test_pch)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # Lets ccache, when it must preprocess a unit, see which header was used.
+    target_compile_options(${target} PRIVATE -fpch-preprocess)
+  endif()
+endfunction()
+
+# ccache hands out a unit built with a precompiled header only when told that
+# the header's own definitions and times may be ignored (its contents are
+# still hashed); without this every test unit would be compiled afresh in
+# every build. Set here so that a plain developer build gets it too.
+function(qelvo_ccache_for_pch)
+  foreach(lang C CXX)
+    set(launcher "${CMAKE_${lang}_COMPILER_LAUNCHER}")
+    if(QELVO_PCH AND launcher MATCHES "(^|[/;])ccache$")
+      set(CMAKE_${lang}_COMPILER_LAUNCHER
+          env CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime ${launcher}
+          PARENT_SCOPE)
+    endif()
+  endforeach()
+endfunction()
+qelvo_ccache_for_pch()
+
 # qelvo_test(<name> SOURCES ... [DEPS ...] [ENVIRONMENT NAME=VALUE ...])
 # One GoogleTest executable registered with CTest, tests discovered at run time.
 # Paths a test needs (a program, a data folder) come in through ENVIRONMENT
@@ -48,6 +111,7 @@ function(qelvo_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} qelvo_test_main GTest::gtest)
   qelvo_target_options(${name})
+  qelvo_use_test_pch(${name})
   include(GoogleTest)
   if(ARG_ENVIRONMENT)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "${ARG_ENVIRONMENT}")

@@ -1,0 +1,1 @@
+// The unit that precompiles cmake/test_pch.h for every test target.
