@@ -34,12 +34,16 @@ function(qelvo_test_main)
   qelvo_target_options(qelvo_test_main)
 endfunction()
 
-# The headers of cmake/test_pch.h, precompiled once per tree in a target of
-# their own (no definitions, no paths of the checkout on its command line, so
-# that a compiler cache serves it, and so its users, in any clone), and
-# reused by every test target: the test units stop parsing GoogleTest and the
-# standard library again, one by one.
+# The headers nearly every test unit parses: GoogleTest and the heavier parts
+# of the standard library (about a second of compiler time a unit, in either
+# tree). They are precompiled once per tree in a target of their own and
+# reused by every test target. That target has no definitions and names the
+# headers by <>, so neither its command line nor CMake's generated header holds
+# a path of the checkout: a compiler cache serves it, and so its users, in any
+# clone.
 option(QELVO_PCH "Precompile the headers every test unit parses" ON)
+set(QELVO_TEST_PCH_HEADERS <gtest/gtest.h> <algorithm> <chrono> <filesystem> <fstream> <functional> <map>
+    <memory> <optional> <sstream> <string> <string_view> <thread> <unordered_map> <variant> <vector>)
 
 function(qelvo_test_pch)
   if(TARGET qelvo_test_pch)
@@ -49,7 +53,7 @@ function(qelvo_test_pch)
   target_link_libraries(qelvo_test_pch PRIVATE GTest::gtest)
   qelvo_target_options(qelvo_test_pch)
   qelvo_test_code_options(qelvo_test_pch)
-  target_precompile_headers(qelvo_test_pch PRIVATE ${PROJECT_SOURCE_DIR}/cmake/test_pch.h)
+  target_precompile_headers(qelvo_test_pch PRIVATE ${QELVO_TEST_PCH_HEADERS})
   if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     # Without it clang writes the headers' times into the file, and it would
     # differ from one clone to the next.
@@ -66,8 +70,8 @@ function(qelvo_test_code_options target)
   endif()
 endfunction()
 
-# qelvo_use_test_pch(<target>): the target's units start with cmake/test_pch.h,
-# already compiled.
+# qelvo_use_test_pch(<target>): the target's units start with the headers of
+# QELVO_TEST_PCH_HEADERS, already compiled.
 function(qelvo_use_test_pch target)
   qelvo_test_code_options(${target})
   if(NOT QELVO_PCH)

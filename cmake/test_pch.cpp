@@ -1,1 +1,2 @@
-// The unit that precompiles cmake/test_pch.h for every test target.
+// The unit of qelvo_test_pch, the target that precompiles the headers every
+// test unit parses (cmake/qelvo.cmake); it has nothing of its own.
