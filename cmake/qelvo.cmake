@@ -35,13 +35,19 @@ function(qelvo_test_main)
 endfunction()
 
 # The headers nearly every test unit parses: GoogleTest and the heavier parts
-# of the standard library (about a second of compiler time a unit, in either
-# tree). They are precompiled once per tree in a target of their own and
-# reused by every test target. That target has no definitions and names the
-# headers by <>, so neither its command line nor CMake's generated header holds
-# a path of the checkout: a compiler cache serves it, and so its users, in any
-# clone.
-option(QELVO_PCH "Precompile the headers every test unit parses" ON)
+# of the standard library (about a second of compiler time a unit). They are
+# precompiled once per tree in a target of their own and reused by every test
+# target. That target has no definitions and names the headers by <>, so
+# neither its command line nor CMake's generated header holds a path of the
+# checkout: a compiler cache serves it, and so its users, in any clone.
+# g++ only: clang writes the absolute paths of the header into the precompiled
+# file and reads them back, so a cache could not hand that file to another
+# clone, and every test unit built on it would miss too.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  option(QELVO_PCH "Precompile the headers every test unit parses" ON)
+else()
+  option(QELVO_PCH "Precompile the headers every test unit parses" OFF)
+endif()
 set(QELVO_TEST_PCH_HEADERS <gtest/gtest.h> <algorithm> <chrono> <filesystem> <fstream> <functional> <map>
     <memory> <optional> <sstream> <string> <string_view> <thread> <unordered_map> <variant> <vector>)
 
@@ -54,11 +60,6 @@ function(qelvo_test_pch)
   qelvo_target_options(qelvo_test_pch)
   qelvo_test_code_options(qelvo_test_pch)
   target_precompile_headers(qelvo_test_pch PRIVATE ${QELVO_TEST_PCH_HEADERS})
-  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-    # Without it clang writes the headers' times into the file, and it would
-    # differ from one clone to the next.
-    target_compile_options(qelvo_test_pch PRIVATE -Xclang -fno-pch-timestamp)
-  endif()
 endfunction()
 
 # Options of the test code itself, not of the libraries it tests: those keep
@@ -79,10 +80,8 @@ function(qelvo_use_test_pch target)
   endif()
   qelvo_test_pch()
   target_precompile_headers(${target} REUSE_FROM qelvo_test_pch)
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    # Lets ccache, when it must preprocess a unit, see which header was used.
-    target_compile_options(${target} PRIVATE -fpch-preprocess)
-  endif()
+  # Lets ccache, when it must preprocess a unit, see which header was used.
+  target_compile_options(${target} PRIVATE -fpch-preprocess)
 endfunction()
 
 # ccache hands out a unit built with a precompiled header only when told that
