@@ -70,6 +70,12 @@ function(qelvo_test_code_options target)
   set_property(TARGET ${target} PROPERTY QELVO_TEST_CODE ON)
   if(CMAKE_BUILD_TYPE STREQUAL "Release")
     target_compile_options(${target} PRIVATE -O1)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      # g++ 12 at -O1 reports a concatenation of std::string in a table row
+      # as out of bounds (workflow_flags_test.cpp), a false alarm of its own;
+      # the sanitizer tree checks the test code's bounds for real.
+      target_compile_options(${target} PRIVATE -Wno-array-bounds)
+    endif()
   endif()
 endfunction()
 
