@@ -74,7 +74,7 @@ function(qelvo_test_code_options target)
       # g++ 12 at -O1 reports a concatenation of std::string in a table row
       # as out of bounds (workflow_flags_test.cpp), a false alarm of its own;
       # the sanitizer tree checks the test code's bounds for real.
-      target_compile_options(${target} PRIVATE -Wno-array-bounds)
+      target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overflow)
     endif()
   endif()
 endfunction()
