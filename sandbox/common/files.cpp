@@ -1,4 +1,4 @@
-#include "sandbox/files.h"
+#include "sandbox/common/files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "pkg/fs/file.h"
-#include "sandbox/messages.h"
+#include "sandbox/common/messages.h"
 
 namespace qelvo::sandbox {
 namespace {

@@ -1,4 +1,4 @@
-#include "sandbox/files.h"
+#include "sandbox/common/files.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "sandbox/json_depth.h"
+#include "sandbox/common/json_depth.h"
 
 namespace qelvo::sandbox {
 

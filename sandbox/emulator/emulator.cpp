@@ -1,12 +1,15 @@
-#include "sandbox/emulator.h"
+#include "sandbox/emulator/emulator.h"
 
 #include <openssl/sha.h>
 
 #include <array>
 #include <charconv>
 
-#include "sandbox/messages.h"
-#include "sandbox/reply.h"
+#include <nlohmann/json.hpp>
+
+#include "sandbox/common/json_depth.h"
+#include "sandbox/emulator/messages.h"
+#include "sandbox/emulator/refusal.h"
 
 namespace qelvo::sandbox {
 namespace {
@@ -33,12 +36,13 @@ ordered_json Typed(const std::string& text, const ordered_json& like) {
 
 // The request's top-level members: query pairs (the first of a repeated key),
 // then the body's members over them.
-ordered_json Members(const Kind& kind, const QueryPairs& query, const nlohmann::json& body) {
+ordered_json Members(const Kind& kind, const std::vector<std::pair<std::string, std::string>>& query,
+                     const nlohmann::json& body) {
   ordered_json members = ordered_json::object();
   for (const auto& [key, value] : query) {
     if (members.contains(key)) continue;
-    auto like = kind.item.find(key);
-    members[key] = like == kind.item.end() ? ordered_json(value) : Typed(value, *like);
+    auto like = kind.item->find(key);
+    members[key] = like == kind.item->end() ? ordered_json(value) : Typed(value, *like);
   }
   if (body.is_object()) {
     for (const auto& [key, value] : body.items()) members[key] = value;
@@ -50,7 +54,7 @@ ordered_json Members(const Kind& kind, const QueryPairs& query, const nlohmann::
 ordered_json Overlay(const Kind& kind, const ordered_json& members) {
   ordered_json overlay = ordered_json::object();
   for (const auto& [name, value] : members.items()) {
-    if (kind.item.contains(name) && !OwnMember(kind, name)) overlay[name] = value;
+    if (kind.item->contains(name) && !OwnMember(kind, name)) overlay[name] = value;
   }
   return overlay;
 }
@@ -79,12 +83,12 @@ std::string HexDigest(std::string_view text) {
 
 // A create names its token in clientToken; the other members, in an order
 // that does not depend on how they were sent, are what a repeat must match.
-std::optional<CreateToken> TokenOf(const Route& route, const ordered_json& members) {
+std::optional<CreateToken> TokenOf(const EmulatorRequest& request, const ordered_json& members) {
   auto token = members.find("clientToken");
   if (token == members.end() || token->is_null()) return std::nullopt;
   nlohmann::json rest = members;
   rest.erase("clientToken");
-  return CreateToken{route.product + " " + route.action, Text(*token),
+  return CreateToken{request.product + " " + request.action, Text(*token),
                      HexDigest(rest.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace))};
 }
 
@@ -99,13 +103,11 @@ size_t PositiveOr(const ordered_json& members, const char* name, size_t fallback
   return n;
 }
 
-// The action's response example as the envelope of an answer, or the
-// sandbox's own success document; requestId, when it has one, is the
-// request's.
-ordered_json Envelope(const Route& route, std::string_view request_id) {
-  ordered_json doc = route.example.empty() ? ordered_json::parse(DefaultSuccessBody(request_id))
-                                           : ordered_json::parse(route.example);
-  if (doc.contains("requestId")) doc["requestId"] = request_id;
+// The envelope of an answer; requestId, when it has one, is the request's.
+ordered_json Envelope(const EmulatorRequest& request) {
+  ordered_json doc = ordered_json::parse(request.envelope, nullptr, false);
+  if (!doc.is_object()) doc = ordered_json::object();
+  if (doc.contains("requestId")) doc["requestId"] = request.request_id;
   return doc;
 }
 
@@ -113,9 +115,8 @@ std::string Dump(const ordered_json& doc) {
   return doc.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-std::string CreatedAnswer(const Kind& kind, const Route& route, const Item& item,
-                          std::string_view request_id) {
-  ordered_json doc = Envelope(route, request_id);
+std::string CreatedAnswer(const Kind& kind, const EmulatorRequest& request, const Item& item) {
+  ordered_json doc = Envelope(request);
   ordered_json& return_obj = doc["returnObj"];
   if (!return_obj.is_object()) return_obj = ordered_json::object();
   return_obj[kind.id_field] = item[kind.id_field];
@@ -124,9 +125,8 @@ std::string CreatedAnswer(const Kind& kind, const Route& route, const Item& item
 
 // Modify and delete answer their example, with its id member (when it has
 // one) naming the item.
-std::string ChangedAnswer(const Kind& kind, const Route& route, const Item& item,
-                          std::string_view request_id) {
-  ordered_json doc = Envelope(route, request_id);
+std::string ChangedAnswer(const Kind& kind, const EmulatorRequest& request, const Item& item) {
+  ordered_json doc = Envelope(request);
   auto return_obj = doc.find("returnObj");
   if (return_obj != doc.end() && return_obj->is_object() && return_obj->contains(kind.id_field)) {
     (*return_obj)[kind.id_field] = item[kind.id_field];
@@ -134,14 +134,14 @@ std::string ChangedAnswer(const Kind& kind, const Route& route, const Item& item
   return Dump(doc);
 }
 
-std::string ShownAnswer(const Route& route, const Item& item, std::string_view request_id) {
-  ordered_json doc = Envelope(route, request_id);
+std::string ShownAnswer(const EmulatorRequest& request, const Item& item) {
+  ordered_json doc = Envelope(request);
   doc["returnObj"] = item;
   return Dump(doc);
 }
 
-std::string ListAnswer(const Route& route, std::vector<Item> items, const ordered_json& members,
-                       std::string_view request_id) {
+std::string ListAnswer(const EmulatorRequest& request, std::vector<Item> items,
+                       const ordered_json& members) {
   size_t page_no = PositiveOr(members, "pageNo", 1);
   size_t page_size = std::min(PositiveOr(members, "pageSize", kDefaultPageSize), kMaxPageSize);
   size_t total = items.size();
@@ -151,7 +151,7 @@ std::string ListAnswer(const Route& route, std::vector<Item> items, const ordere
 
   ordered_json results = ordered_json::array();
   for (size_t i = first; i < last; ++i) results.push_back(std::move(items[i]));
-  ordered_json doc = Envelope(route, request_id);
+  ordered_json doc = Envelope(request);
   ordered_json& return_obj = doc["returnObj"];
   if (!return_obj.is_object()) return_obj = ordered_json::object();
   return_obj["results"] = std::move(results);
@@ -159,6 +159,22 @@ std::string ListAnswer(const Route& route, std::vector<Item> items, const ordere
   return_obj["totalCount"] = total;
   return_obj["totalPage"] = (total + page_size - 1) / page_size;
   return Dump(doc);
+}
+
+// The body as a JSON object; null when there is none. The gateway checks
+// bodies before they come here; this keeps the emulator safe on its own.
+Result<nlohmann::json> ParseBody(const std::string& body) {
+  if (body.empty()) return nlohmann::json();
+  auto value = NestsAtMost(body, kMaxRequestDepth) ? nlohmann::json::parse(body, nullptr, false)
+                                                   : nlohmann::json(nlohmann::json::value_t::discarded);
+  if (!value.is_object()) return Refuse(400, "InvalidBody", std::string(msg::kBodyNotObject));
+  return value;
+}
+
+EmulatorReply Refused(const Error& error) {
+  const Refusal* refusal = error.As<Refusal>();
+  if (refusal == nullptr) return EmulatorReply{500, "InternalError", error.message()};
+  return EmulatorReply{refusal->status, refusal->code, error.message()};
 }
 
 }  // namespace
@@ -172,19 +188,19 @@ Result<std::unique_ptr<Emulator>> Emulator::Open(Kinds kinds, const StoreSetting
   return emulator;
 }
 
-std::optional<Result<std::string>> Emulator::Answer(const Route& route, const QueryPairs& query,
-                                                    const nlohmann::json& body,
-                                                    std::string_view request_id) const {
-  const KindAction* action = kinds_.Find(route.product, route.action);
+std::optional<EmulatorReply> Emulator::Answer(const EmulatorRequest& request) const {
+  const KindAction* action = kinds_.Find(request.product, request.action);
   if (action == nullptr) return std::nullopt;
   const Kind& kind = *action->kind;
-  ordered_json members = Members(kind, query, body);
+  auto body = ParseBody(request.body);
+  if (!body) return Refused(body.error());
+  ordered_json members = Members(kind, request.query, *body);
 
   if (action->role == Role::kCreate) {
-    auto token = TokenOf(route, members);
+    auto token = TokenOf(request, members);
     auto item = store_->Create(kind, Overlay(kind, members), token ? &*token : nullptr);
-    if (!item) return item.error();
-    return CreatedAnswer(kind, route, *item, request_id);
+    if (!item) return Refused(item.error());
+    return EmulatorReply{200, "", CreatedAnswer(kind, request, *item)};
   }
   if (action->role == Role::kList) {
     auto items = store_->Select(kind, [&](const Item& item) {
@@ -194,19 +210,19 @@ std::optional<Result<std::string>> Emulator::Answer(const Route& route, const Qu
       }
       return true;
     });
-    return ListAnswer(route, std::move(items), members, request_id);
+    return EmulatorReply{200, "", ListAnswer(request, std::move(items), members)};
   }
   auto id = IdOf(kind, members);
   if (!id) return std::nullopt;
   if (action->role == Role::kShow) {
     auto item = store_->Get(kind, *id);
-    if (!item) return item.error();
-    return ShownAnswer(route, *item, request_id);
+    if (!item) return Refused(item.error());
+    return EmulatorReply{200, "", ShownAnswer(request, *item)};
   }
   auto item = action->role == Role::kModify ? store_->Modify(kind, *id, Overlay(kind, members))
                                             : store_->Delete(kind, *id);
-  if (!item) return item.error();
-  return ChangedAnswer(kind, route, *item, request_id);
+  if (!item) return Refused(item.error());
+  return EmulatorReply{200, "", ChangedAnswer(kind, request, *item)};
 }
 
 }  // namespace qelvo::sandbox

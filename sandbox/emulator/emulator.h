@@ -1,20 +1,20 @@
 // The stateful answers of actions that belong to a resource kind: create,
 // list page by page, show, modify and delete items of the store, each in the
-// success envelope of the action's own response example.
+// success envelope of the action's own response example. Requests come in
+// and answers go out as plain values, so that whatever serves them (the
+// gateway, a test) needs none of the emulator's insides.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
-
-#include <nlohmann/json.hpp>
+#include <utility>
+#include <vector>
 
 #include "pkg/base/error.h"
-#include "sandbox/kinds.h"
-#include "sandbox/query.h"
-#include "sandbox/router.h"
-#include "sandbox/store.h"
+#include "sandbox/emulator/kinds.h"
+#include "sandbox/emulator/store.h"
 
 namespace qelvo::sandbox {
 
@@ -22,6 +22,25 @@ namespace qelvo::sandbox {
 // taken as 50.
 inline constexpr size_t kDefaultPageSize = 10;
 inline constexpr size_t kMaxPageSize = 50;
+
+// One call of an action, already authenticated and routed.
+struct EmulatorRequest {
+  std::string product;
+  std::string action;
+  // The answer's envelope: a JSON object, the action's response example.
+  std::string envelope;
+  std::vector<std::pair<std::string, std::string>> query;  // decoded, in the order sent
+  std::string body;                                        // a JSON object's text, or ""
+  std::string request_id;
+};
+
+// What the emulator answers: 200 with body, a JSON object's text, or a
+// refusal with its status, code and message (body holds the message).
+struct EmulatorReply {
+  int status = 200;
+  std::string code;  // "ResourceNotFound"; empty for 200
+  std::string body;
+};
 
 class Emulator {
  public:
@@ -34,12 +53,9 @@ class Emulator {
   const Kinds& kinds() const { return kinds_; }
   Store& store() { return *store_; }
 
-  // The answer body of route for a request with these members, nullopt when
-  // the action belongs to no kind or names no item it needs; an Error with a
-  // Rejection (404 for an unknown id) otherwise. Thread-safe.
-  std::optional<Result<std::string>> Answer(const Route& route, const QueryPairs& query,
-                                            const nlohmann::json& body,
-                                            std::string_view request_id) const;
+  // The answer to request; nullopt when the action belongs to no kind or
+  // names no item it needs. Thread-safe.
+  std::optional<EmulatorReply> Answer(const EmulatorRequest& request) const;
 
  private:
   explicit Emulator(Kinds kinds) : kinds_(std::move(kinds)) {}

@@ -1,8 +1,12 @@
-#include "sandbox/emulator.h"
+#include "sandbox/emulator/emulator.h"
 
 #include <gtest/gtest.h>
 
-#include "sandbox/reply.h"
+#include <nlohmann/json.hpp>
+
+#include "sandbox/emulator/refusal.h"
+#include "sandbox/gateway/gateway.h"
+#include "sandbox/gateway/reply.h"
 #include "sandbox/testing/test_kinds.h"
 
 namespace qelvo::sandbox {
@@ -16,7 +20,7 @@ class EmulatorTest : public ::testing::Test {
     auto router = Router::Build(testing::KindsCatalogue(), [](const std::string&) {});
     ASSERT_TRUE(router.ok());
     router_ = std::make_unique<Router>(std::move(*router));
-    auto emulator = Emulator::Open(Kinds::Discover(*router_), {std::chrono::milliseconds(0), {}});
+    auto emulator = Emulator::Open(KindsOf(*router_), {std::chrono::milliseconds(0), {}});
     ASSERT_TRUE(emulator.ok());
     emulator_ = std::move(*emulator);
   }
@@ -25,9 +29,20 @@ class EmulatorTest : public ::testing::Test {
     return **router_->Find("net", method, path);
   }
 
+  // The emulator's answer to route: its text, or an error with its Refusal.
+  std::optional<Result<std::string>> Call(const Route& route, const QueryPairs& query, const json& body) {
+    EmulatorRequest request{route.product, route.action,
+                            route.example.empty() ? DefaultSuccessBody("req-1") : route.example, query,
+                            body.is_null() ? "" : body.dump(), "req-1"};
+    auto reply = emulator_->Answer(request);
+    if (!reply) return std::nullopt;
+    if (reply->status != 200) return Result<std::string>(Refuse(reply->status, reply->code, reply->body));
+    return Result<std::string>(reply->body);
+  }
+
   // The answer as JSON; null when the emulator leaves the action alone.
   json Answer(const char* method, const char* path, const QueryPairs& query, const json& body = nullptr) {
-    auto answer = emulator_->Answer(RouteOf(method, path), query, body, "req-1");
+    auto answer = Call(RouteOf(method, path), query, body);
     if (!answer) return nullptr;
     EXPECT_TRUE(answer->ok()) << answer->error().message();
     return answer->ok() ? json::parse(**answer) : json();
@@ -97,7 +112,7 @@ TEST_F(EmulatorTest, CreateKeepsItsOwnIdStatusAndTime) {
 
 TEST_F(EmulatorTest, ARepeatedClientTokenAnswersTheFirstItem) {
   auto create = [&](const QueryPairs& query, const json& body) {
-    return emulator_->Answer(RouteOf("POST", "/vpc/create"), query, body, "req-1");
+    return Call(RouteOf("POST", "/vpc/create"), query, body);
   };
   auto id_of = [](const std::optional<Result<std::string>>& answer) {
     return json::parse(**answer)["returnObj"]["vpcID"].get<std::string>();
@@ -129,10 +144,10 @@ TEST_F(EmulatorTest, ARepeatedClientTokenAnswersTheFirstItem) {
                             json{{"clientToken", "t1"}, {"name", "a"}, {"ports", {80}}, {"cidr", "10.0.0.0/8"}}}) {
     auto refused = create({}, other);
     ASSERT_TRUE(refused && !refused->ok()) << other;
-    const Rejection* rejection = refused->error().As<Rejection>();
-    ASSERT_NE(rejection, nullptr);
-    EXPECT_EQ(rejection->status, 400);
-    EXPECT_EQ(rejection->code, "IdempotentParameterMismatch");
+    const Refusal* refusal = refused->error().As<Refusal>();
+    ASSERT_NE(refusal, nullptr);
+    EXPECT_EQ(refusal->status, 400);
+    EXPECT_EQ(refusal->code, "IdempotentParameterMismatch");
     EXPECT_NE(refused->error().message().find("\"t1\""), std::string::npos) << refused->error().message();
   }
 
@@ -148,10 +163,22 @@ TEST_F(EmulatorTest, ActionsOutsideKindsOrWithoutAnIdAreLeftAlone) {
   EXPECT_TRUE(Answer("POST", "/vpc/reboot", {{"vpcID", "vpc-1"}}).is_null());
   EXPECT_TRUE(Answer("GET", "/subnet/list", {}).is_null());
   EXPECT_TRUE(Answer("GET", "/vpc/show", {{"name", "x"}}).is_null());
-  auto missing = emulator_->Answer(RouteOf("GET", "/vpc/show"), {{"vpcID", "vpc-none"}}, nullptr, "req-1");
+  auto missing = Call(RouteOf("GET", "/vpc/show"), {{"vpcID", "vpc-none"}}, nullptr);
   ASSERT_TRUE(missing.has_value());
   ASSERT_FALSE(missing->ok());
-  EXPECT_EQ(missing->error().As<Rejection>()->status, 404);
+  EXPECT_EQ(missing->error().As<Refusal>()->status, 404);
+}
+
+TEST_F(EmulatorTest, ABodyThatIsNoJsonObjectIsRefusedOnItsOwn) {
+  // The gateway refuses these first; the emulator holds without it.
+  const Route& create = RouteOf("POST", "/vpc/create");
+  for (std::string body : {std::string("[1]"), std::string("{\"name\":"), std::string(600, '[') + std::string(600, ']')}) {
+    auto reply = emulator_->Answer({create.product, create.action, create.example, {}, body, "req-1"});
+    ASSERT_TRUE(reply.has_value()) << body.substr(0, 20);
+    EXPECT_EQ(reply->status, 400) << body.substr(0, 20);
+    EXPECT_EQ(reply->code, "InvalidBody");
+  }
+  EXPECT_EQ(Answer("GET", "/vpc/list", {})["returnObj"]["totalCount"], 0);
 }
 
 }  // namespace

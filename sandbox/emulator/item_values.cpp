@@ -1,4 +1,4 @@
-#include "sandbox/item_values.h"
+#include "sandbox/emulator/item_values.h"
 
 #include <cctype>
 #include <ctime>

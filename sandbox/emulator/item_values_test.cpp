@@ -1,4 +1,4 @@
-#include "sandbox/item_values.h"
+#include "sandbox/emulator/item_values.h"
 
 #include <gtest/gtest.h>
 

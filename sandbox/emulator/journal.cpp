@@ -1,4 +1,4 @@
-#include "sandbox/journal.h"
+#include "sandbox/emulator/journal.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -7,8 +7,8 @@
 #include <cstring>
 #include <utility>
 
-#include "sandbox/files.h"
-#include "sandbox/messages.h"
+#include "sandbox/common/files.h"
+#include "sandbox/emulator/messages.h"
 
 namespace qelvo::sandbox {
 namespace {

@@ -1,18 +1,20 @@
-#include "sandbox/kinds.h"
+#include "sandbox/emulator/kinds.h"
 
 #include <cctype>
+
+#include <nlohmann/json.hpp>
 
 namespace qelvo::sandbox {
 namespace {
 
 constexpr std::string_view kCreate = "Create";
 
-// product -> action name -> route
-using Catalogue = std::map<std::string, std::map<std::string, const Route*>>;
+// product -> action name -> action
+using Catalogue = std::map<std::string, std::map<std::string, const CatalogueAction*>>;
 
-Catalogue ByProduct(const Router& router) {
+Catalogue ByProduct(const std::vector<CatalogueAction>& actions) {
   Catalogue catalogue;
-  for (const Route* route : router.Routes()) catalogue[route->product][route->action] = route;
+  for (const CatalogueAction& action : actions) catalogue[action.product][action.action] = &action;
   return catalogue;
 }
 
@@ -24,7 +26,7 @@ std::string IdField(std::string_view name) {
 
 // The first item of the list example's returnObj.results, when it is an
 // object whose id member is a non-empty string.
-nlohmann::ordered_json ItemTemplate(const Route& list, const std::string& id_field) {
+nlohmann::ordered_json ItemTemplate(const CatalogueAction& list, const std::string& id_field) {
   auto example = nlohmann::ordered_json::parse(list.example, nullptr, false);
   if (!example.is_object()) return nullptr;
   auto return_obj = example.find("returnObj");
@@ -38,7 +40,7 @@ nlohmann::ordered_json ItemTemplate(const Route& list, const std::string& id_fie
   return item;
 }
 
-const Route* FirstOf(const std::map<std::string, const Route*>& actions,
+const CatalogueAction* FirstOf(const std::map<std::string, const CatalogueAction*>& actions,
                      std::initializer_list<std::string> names) {
   for (const auto& name : names) {
     if (auto found = actions.find(name); found != actions.end()) return found->second;
@@ -49,7 +51,7 @@ const Route* FirstOf(const std::map<std::string, const Route*>& actions,
 // The X of the longest Create<X> of the product that action continues at a
 // word boundary after prefix ("ModifyVpcPeeringAttribute" gives "VpcPeering"
 // when CreateVpcPeering exists, else "Vpc"), or "".
-std::string LongestCreatedName(const std::map<std::string, const Route*>& actions,
+std::string LongestCreatedName(const std::map<std::string, const CatalogueAction*>& actions,
                                std::string_view action, std::string_view prefix) {
   std::string best;
   for (const auto& [name, _] : actions) {
@@ -65,25 +67,26 @@ std::string LongestCreatedName(const std::map<std::string, const Route*>& action
 
 }  // namespace
 
-Kinds Kinds::Discover(const Router& router) {
+Kinds Kinds::Discover(const std::vector<CatalogueAction>& all) {
   Kinds kinds;
-  Catalogue catalogue = ByProduct(router);
+  Catalogue catalogue = ByProduct(all);
   for (const auto& [product, actions] : catalogue) {
     for (const auto& [action, _] : actions) {
       if (action.rfind(kCreate, 0) != 0 || action.size() == kCreate.size()) continue;
       std::string x = action.substr(kCreate.size());
-      const Route* list = FirstOf(actions, {"Describe" + x + "s", "List" + x + "s"});
+      const CatalogueAction* list = FirstOf(actions, {"Describe" + x + "s", "List" + x + "s"});
       if (list == nullptr) continue;
       std::string id_field = IdField(x);
       auto item = ItemTemplate(*list, id_field);
       if (item.is_null()) continue;
-      kinds.kinds_.push_back(Kind{product, x, id_field, std::move(item)});
+      kinds.kinds_.push_back(
+          Kind{product, x, id_field, std::make_shared<const nlohmann::ordered_json>(std::move(item))});
     }
   }
   // Pointers into kinds_ are taken only once it is complete.
   for (const Kind& kind : kinds.kinds_) {
     const auto& actions = catalogue.at(kind.product);
-    auto assign = [&](const Route* route, Role role) {
+    auto assign = [&](const CatalogueAction* route, Role role) {
       if (route != nullptr) kinds.actions_.emplace(std::pair(kind.product, route->action), KindAction{&kind, role});
     };
     const std::string& x = kind.name;

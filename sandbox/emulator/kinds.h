@@ -6,14 +6,13 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
-#include "sandbox/router.h"
+#include <nlohmann/json_fwd.hpp>
 
 namespace qelvo::sandbox {
 
@@ -21,13 +20,21 @@ struct Kind {
   std::string product;
   std::string name;             // "Vpc"
   std::string id_field;         // "vpcID"
-  nlohmann::ordered_json item;  // the list example's first item: the template of new items
+  // The list example's first item: the template of new items.
+  std::shared_ptr<const nlohmann::ordered_json> item;
 
   // "qnet Vpc": how the kind is named in the state file.
   std::string Key() const { return product + " " + name; }
 };
 
 enum class Role { kCreate, kList, kShow, kModify, kDelete };
+
+// An action of the catalogue as kinds are found from it.
+struct CatalogueAction {
+  std::string product;
+  std::string action;
+  std::string example;  // the response example when it is a JSON object, else ""
+};
 
 struct KindAction {
   const Kind* kind;
@@ -42,7 +49,7 @@ class Kinds {
   Kinds(const Kinds&) = delete;
   Kinds& operator=(const Kinds&) = delete;
 
-  static Kinds Discover(const Router& router);
+  static Kinds Discover(const std::vector<CatalogueAction>& actions);
 
   // Sorted by product, then by name.
   const std::vector<Kind>& All() const { return kinds_; }

@@ -1,9 +1,10 @@
-#include "sandbox/kinds.h"
+#include "sandbox/emulator/kinds.h"
 
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
+#include "sandbox/gateway/gateway.h"
 #include "sandbox/testing/test_kinds.h"
 
 namespace qelvo::sandbox {
@@ -16,7 +17,7 @@ class KindsTest : public ::testing::Test {
   void SetUp() override {
     auto router = Router::Build(testing::KindsCatalogue(), [](const std::string&) {});
     ASSERT_TRUE(router.ok()) << router.error().message();
-    kinds_ = Kinds::Discover(*router);
+    kinds_ = KindsOf(*router);
     router_ = std::make_unique<Router>(std::move(*router));
   }
   std::unique_ptr<Router> router_;
@@ -28,7 +29,7 @@ TEST_F(KindsTest, KindsComeFromCreateAndAListWithAnIdMember) {
   for (const Kind& kind : kinds_.All()) found.push_back(kind.Key() + " " + kind.id_field);
   EXPECT_EQ(found, (std::vector<std::string>{"net Gateway gatewayID", "net Vpc vpcID"}));
   const Kind& vpc = kinds_.All()[1];
-  EXPECT_EQ(json(vpc.item), (json{{"vpcID", "vpc-48md2fd9ui"}, {"name", "demo"}, {"status", "running"}}));
+  EXPECT_EQ(json(*vpc.item), (json{{"vpcID", "vpc-48md2fd9ui"}, {"name", "demo"}, {"status", "running"}}));
 }
 
 TEST_F(KindsTest, ActionsTakeTheirRoles) {

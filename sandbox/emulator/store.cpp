@@ -1,13 +1,17 @@
-#include "sandbox/store.h"
+#include "sandbox/emulator/store.h"
 
 #include <algorithm>
+#include <set>
 #include <system_error>
+#include <unordered_map>
+
+#include <nlohmann/json.hpp>
 
 #include "pkg/fs/file.h"
-#include "sandbox/item_values.h"
-#include "sandbox/json_depth.h"
-#include "sandbox/messages.h"
-#include "sandbox/reply.h"
+#include "sandbox/emulator/item_values.h"
+#include "sandbox/common/json_depth.h"
+#include "sandbox/emulator/messages.h"
+#include "sandbox/emulator/refusal.h"
 
 namespace qelvo::sandbox {
 namespace {
@@ -59,16 +63,16 @@ Result<std::chrono::system_clock::time_point> UntilOf(const Json& saved) {
   return until + Millis(value->get<long long>());
 }
 
-bool HasStatus(const Kind& kind) { return kind.item.contains(kStatus); }
+bool HasStatus(const Kind& kind) { return kind.item->contains(kStatus); }
 
 std::string CreateTime(const Kind& kind, std::chrono::system_clock::time_point when) {
-  auto example = kind.item.find(kCreateTime);
-  return TimeLike(example != kind.item.end() && example->is_string() ? example->get_ref<const std::string&>() : "",
+  auto example = kind.item->find(kCreateTime);
+  return TimeLike(example != kind.item->end() && example->is_string() ? example->get_ref<const std::string&>() : "",
                   when);
 }
 
 Error NotFound(const Kind& kind, std::string_view id) {
-  return Reject(404, "ResourceNotFound", msg::ItemNotFound(kind.name, kind.id_field, id));
+  return Refuse(404, "ResourceNotFound", msg::ItemNotFound(kind.name, kind.id_field, id));
 }
 
 std::string Dump(const Json& value) {
@@ -122,8 +126,33 @@ bool IsText(const Json* value) { return value != nullptr && value->is_string(); 
 
 }  // namespace
 
+struct Store::Entry {
+  Item own;  // the members that differ from the template, the id always
+  Phase phase = Phase::kReady;
+  TimePoint until;  // when phase ends
+};
+
+// One kind's entries in creation order, with an index by id and the entries
+// whose phase ends, soonest first.
+struct Store::Shelf {
+  std::map<uint64_t, Entry> by_order;
+  std::unordered_map<std::string, uint64_t> order_of;
+  std::set<std::pair<TimePoint, uint64_t>> due;
+  uint64_t next = 0;
+};
+
+struct Store::Shelves {
+  std::map<std::string, Shelf> by_kind;  // by Kind::Key
+};
+
 Store::Store(const Kinds& kinds, StoreSettings settings, Clock clock)
-    : kinds_(kinds), settings_(std::move(settings)), clock_(std::move(clock)), random_(std::random_device{}()) {}
+    : kinds_(kinds),
+      settings_(std::move(settings)),
+      clock_(std::move(clock)),
+      random_(std::random_device{}()),
+      shelves_(std::make_unique<Shelves>()) {}
+
+Store::~Store() = default;
 
 Result<std::unique_ptr<Store>> Store::Open(const Kinds& kinds, StoreSettings settings, Clock clock) {
   std::unique_ptr<Store> store(new Store(kinds, std::move(settings), std::move(clock)));
@@ -177,7 +206,7 @@ Status Store::Load(std::string_view text) {
     }
   }
   if (!loaded) {
-    shelves_.clear();
+    shelves_->by_kind.clear();
     tokens_.clear();
     items_ = 0;
   }
@@ -222,7 +251,7 @@ Status Store::LoadRecord(Json& record, bool snapshot) {
       for (Json& saved : list) {
         auto entry = kind ? entry_of(*kind, saved) : Result<Entry>(Entry{});
         if (!entry) return entry.error();
-        if (kind) Put(*kind, shelves_[kind->Key()], std::move(*entry));
+        if (kind) Put(*kind, shelves_->by_kind[kind->Key()], std::move(*entry));
       }
     }
     const Json* tokens = Member(record, "tokens");
@@ -246,14 +275,14 @@ Status Store::LoadRecord(Json& record, bool snapshot) {
       tokens_[token->get<std::string>()] =
           Made{entry->own[kind->id_field].get<std::string>(), record["request"].get<std::string>()};
     }
-    Put(*kind, shelves_[kind->Key()], std::move(*entry));
+    Put(*kind, shelves_->by_kind[kind->Key()], std::move(*entry));
     return Status::Ok();
   }
   const Json* drop = Member(record, "drop");
   if (drop == nullptr || !drop->is_string() || !IsText(Member(record, "id"))) return shape;
   const Kind* kind = kind_of(drop);
   if (kind == nullptr) return Status::Ok();
-  Shelf& shelf = shelves_[kind->Key()];
+  Shelf& shelf = shelves_->by_kind[kind->Key()];
   auto order = shelf.order_of.find(record["id"].get<std::string>());
   if (order == shelf.order_of.end()) return Status::Ok();
   auto entry = shelf.by_order.find(order->second);
@@ -280,8 +309,8 @@ std::string Store::Snapshot() const {
   out.reserve(items_ * 96);  // about what a seeded item takes
   bool first_kind = true;
   for (const Kind& kind : kinds_.All()) {
-    auto shelf = shelves_.find(kind.Key());
-    if (shelf == shelves_.end() || shelf->second.by_order.empty()) continue;
+    auto shelf = shelves_->by_kind.find(kind.Key());
+    if (shelf == shelves_->by_kind.end() || shelf->second.by_order.empty()) continue;
     if (!first_kind) out += ',';
     out += Dump(kind.Key());
     out += ":[";
@@ -339,7 +368,7 @@ void Store::Put(const Kind& kind, Shelf& shelf, Entry entry) {
 }
 
 Store::Shelf& Store::Settled(const Kind& kind) {
-  Shelf& shelf = shelves_[kind.Key()];
+  Shelf& shelf = shelves_->by_kind[kind.Key()];
   auto now = clock_();
   while (!shelf.due.empty() && shelf.due.begin()->first <= now) {
     uint64_t order = shelf.due.begin()->second;
@@ -358,7 +387,7 @@ Store::Shelf& Store::Settled(const Kind& kind) {
 }
 
 Item Store::Whole(const Kind& kind, const Entry& entry) const {
-  Item item = kind.item;
+  Item item = *kind.item;
   for (const auto& [name, value] : entry.own.items()) item[name] = value;
   return item;
 }
@@ -366,7 +395,7 @@ Item Store::Whole(const Kind& kind, const Entry& entry) const {
 Store::Entry Store::NewEntry(const Kind& kind, const Item& overlay, Phase phase, const Shelf& shelf) {
   auto now = clock_();
   Entry entry{overlay, phase, now + settings_.settle};
-  entry.own[kind.id_field] = UnusedId(kind.item[kind.id_field].get<std::string>(), shelf);
+  entry.own[kind.id_field] = UnusedId((*kind.item)[kind.id_field].get<std::string>(), shelf);
   if (HasStatus(kind) && phase == Phase::kCreating) entry.own[kStatus] = kCreating;
   entry.own[kCreateTime] = CreateTime(kind, now);
   return entry;
@@ -384,12 +413,12 @@ Status Store::Seed(size_t count) {
   std::lock_guard lock(mu_);
   if (items_ != 0 || count == 0) return Status::Ok();
   for (const Kind& kind : kinds_.All()) {
-    Shelf& shelf = shelves_[kind.Key()];
+    Shelf& shelf = shelves_->by_kind[kind.Key()];
     shelf.order_of.reserve(count);
     // Seeded items are the id and one createTime for all, put straight at
     // the shelf's end: NewEntry and Put would look up and copy both.
     const std::string create_time = CreateTime(kind, clock_());
-    const std::string template_id = kind.item[kind.id_field].get<std::string>();
+    const std::string template_id = (*kind.item)[kind.id_field].get<std::string>();
     for (size_t i = 0; i < count; ++i) {
       std::string id = UnusedId(template_id, shelf);
       Entry entry{Item::object(), Phase::kReady, {}};
@@ -406,7 +435,7 @@ Status Store::Seed(size_t count) {
   if (!journal_) return Status::Ok();
   Status written = journal_->Rewrite(Snapshot());
   if (!written) {
-    shelves_.clear();
+    shelves_->by_kind.clear();
     items_ = 0;
   }
   return written;
@@ -436,7 +465,7 @@ Result<Item> Store::Create(const Kind& kind, const Item& overlay, const CreateTo
 
 Result<Item> Store::Repeated(const Kind& kind, const Made& made, const CreateToken& token) {
   if (made.request != token.request) {
-    return Reject(400, "IdempotentParameterMismatch", msg::TokenReused(token.action, token.token));
+    return Refuse(400, "IdempotentParameterMismatch", msg::TokenReused(token.action, token.token));
   }
   Shelf& shelf = Settled(kind);
   auto order = shelf.order_of.find(made.id);

@@ -12,24 +12,22 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <random>
-#include <set>
+#include <map>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "pkg/base/error.h"
-#include "sandbox/files.h"
-#include "sandbox/journal.h"
-#include "sandbox/kinds.h"
+#include "sandbox/common/files.h"
+#include "sandbox/emulator/journal.h"
+#include "sandbox/emulator/kinds.h"
 
 namespace qelvo::sandbox {
 
@@ -60,6 +58,7 @@ class Store {
   // on "<file>.lock").
   static Result<std::unique_ptr<Store>> Open(const Kinds& kinds, StoreSettings settings,
                                              Clock clock = std::chrono::system_clock::now);
+  ~Store();
 
   // When the store holds no item at all: count settled items of every kind.
   Status Seed(size_t count);
@@ -89,19 +88,10 @@ class Store {
  private:
   enum class Phase { kCreating, kReady, kDeleting };
   using TimePoint = std::chrono::system_clock::time_point;
-  struct Entry {
-    Item own;  // the members that differ from the template, the id always
-    Phase phase = Phase::kReady;
-    TimePoint until;  // when phase ends
-  };
-  // One kind's entries in creation order, with an index by id and the
-  // entries whose phase ends, soonest first.
-  struct Shelf {
-    std::map<uint64_t, Entry> by_order;
-    std::unordered_map<std::string, uint64_t> order_of;
-    std::set<std::pair<TimePoint, uint64_t>> due;
-    uint64_t next = 0;
-  };
+  // Defined beside the code: they hold items, whose type stays out of here.
+  struct Entry;    // one item
+  struct Shelf;    // one kind's entries
+  struct Shelves;  // every kind's
   struct Made {
     std::string id;
     std::string request;
@@ -128,7 +118,7 @@ class Store {
   Clock clock_;
   std::mutex mu_;
   std::mt19937_64 random_;
-  std::map<std::string, Shelf> shelves_;  // by Kind::Key
+  std::unique_ptr<Shelves> shelves_;
   std::map<std::string, Made> tokens_;     // by TokenKey
   size_t items_ = 0;                       // on every shelf
   std::optional<FileLock> lock_;           // held while settings_.file is ours

@@ -1,4 +1,4 @@
-#include "sandbox/store.h"
+#include "sandbox/emulator/store.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -10,7 +10,10 @@
 #include <fstream>
 #include <regex>
 
-#include "sandbox/reply.h"
+#include <nlohmann/json.hpp>
+
+#include "sandbox/emulator/refusal.h"
+#include "sandbox/gateway/gateway.h"
 #include "pkg/testkit/temp_dir.h"
 #include "sandbox/testing/test_kinds.h"
 
@@ -29,7 +32,7 @@ class StoreTest : public ::testing::Test {
   void SetUp() override {
     auto router = Router::Build(testing::KindsCatalogue(), [](const std::string&) {});
     ASSERT_TRUE(router.ok());
-    kinds_ = Kinds::Discover(*router);
+    kinds_ = KindsOf(*router);
     ASSERT_EQ(kinds_.All().size(), 2u);
   }
   const Kind& Gateway() const { return kinds_.All()[0]; }  // no status
@@ -55,7 +58,7 @@ TEST_F(StoreTest, StatusesSettleAfterTheDelay) {
   auto item = store->Create(Vpc(), {{"name", "web"}});
   ASSERT_TRUE(item.ok());
   EXPECT_TRUE(std::regex_match(Id(Vpc(), *item), std::regex("vpc-[a-z0-9]{10}"))) << *item;
-  EXPECT_NE(Id(Vpc(), *item), Vpc().item["vpcID"]);
+  EXPECT_NE(Id(Vpc(), *item), (*Vpc().item)["vpcID"]);
   EXPECT_EQ((*item)["name"], "web");
   EXPECT_EQ((*item)["status"], "creating");
   EXPECT_TRUE((*item)["createTime"].is_string());
@@ -95,7 +98,7 @@ TEST_F(StoreTest, UnknownIdsAreNotFound) {
   answers.push_back(store->Delete(Vpc(), "vpc-none"));
   for (const auto& answer : answers) {
     ASSERT_FALSE(answer.ok());
-    const auto* rejection = answer.error().As<Rejection>();
+    const auto* rejection = answer.error().As<Refusal>();
     ASSERT_NE(rejection, nullptr);
     EXPECT_EQ(rejection->status, 404);
     EXPECT_EQ(rejection->code, "ResourceNotFound");

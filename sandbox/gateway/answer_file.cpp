@@ -1,7 +1,7 @@
-#include "sandbox/answer_file.h"
+#include "sandbox/gateway/answer_file.h"
 
-#include "sandbox/files.h"
-#include "sandbox/messages.h"
+#include "sandbox/common/files.h"
+#include "sandbox/gateway/messages.h"
 
 namespace qelvo::sandbox {
 

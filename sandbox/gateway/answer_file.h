@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "pkg/base/error.h"
-#include "sandbox/router.h"
+#include "sandbox/gateway/router.h"
 
 namespace qelvo::sandbox {
 

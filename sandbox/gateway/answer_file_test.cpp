@@ -1,9 +1,9 @@
-#include "sandbox/answer_file.h"
+#include "sandbox/gateway/answer_file.h"
 
 #include <gtest/gtest.h>
 
-#include "sandbox/files.h"
-#include "sandbox/gateway.h"
+#include "sandbox/common/files.h"
+#include "sandbox/gateway/gateway.h"
 #include "sandbox/options.h"
 #include "pkg/testkit/temp_dir.h"
 #include "sandbox/testing/test_catalogue.h"

@@ -1,10 +1,10 @@
-#include "sandbox/auth.h"
+#include "sandbox/gateway/auth.h"
 
 #include <ctime>
 
-#include "sandbox/messages.h"
-#include "sandbox/reply.h"
-#include "sandbox/signature.h"
+#include "sandbox/gateway/messages.h"
+#include "sandbox/gateway/reply.h"
+#include "sandbox/gateway/signature.h"
 
 namespace qelvo::sandbox {
 namespace {

@@ -2,8 +2,8 @@
 // (one was found by fuzzing) and is refused as stale, not crashed on.
 #include <gtest/gtest.h>
 
-#include "sandbox/auth.h"
-#include "sandbox/reply.h"
+#include "sandbox/gateway/auth.h"
+#include "sandbox/gateway/reply.h"
 #include "sandbox/testing/test_signer.h"
 
 namespace qelvo::sandbox {

@@ -1,8 +1,8 @@
-#include "sandbox/auth.h"
+#include "sandbox/gateway/auth.h"
 
 #include <gtest/gtest.h>
 
-#include "sandbox/reply.h"
+#include "sandbox/gateway/reply.h"
 #include "sandbox/testing/test_signer.h"
 
 namespace qelvo::sandbox {

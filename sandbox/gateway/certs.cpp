@@ -1,4 +1,4 @@
-#include "sandbox/certs.h"
+#include "sandbox/gateway/certs.h"
 
 #include <openssl/bio.h>
 #include <openssl/bn.h>
@@ -11,8 +11,8 @@
 #include <ctime>
 #include <memory>
 
-#include "sandbox/files.h"
-#include "sandbox/messages.h"
+#include "sandbox/common/files.h"
+#include "sandbox/gateway/messages.h"
 
 namespace qelvo::sandbox {
 namespace {

@@ -1,4 +1,4 @@
-#include "sandbox/certs.h"
+#include "sandbox/gateway/certs.h"
 
 #include <gtest/gtest.h>
 #include <openssl/pem.h>
@@ -6,8 +6,8 @@
 #include <openssl/x509v3.h>
 #include <sys/stat.h>
 
-#include "sandbox/credentials.h"
-#include "sandbox/files.h"
+#include "sandbox/gateway/credentials.h"
+#include "sandbox/common/files.h"
 #include "pkg/testkit/temp_dir.h"
 
 namespace qelvo::sandbox {

@@ -1,11 +1,11 @@
-#include "sandbox/credentials.h"
+#include "sandbox/gateway/credentials.h"
 
 #include <openssl/rand.h>
 
 #include <vector>
 
-#include "sandbox/files.h"
-#include "sandbox/messages.h"
+#include "sandbox/common/files.h"
+#include "sandbox/gateway/messages.h"
 
 namespace qelvo::sandbox {
 namespace {

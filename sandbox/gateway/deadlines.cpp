@@ -1,4 +1,4 @@
-#include "sandbox/deadlines.h"
+#include "sandbox/gateway/deadlines.h"
 
 #include <fcntl.h>
 #include <sys/socket.h>

@@ -1,4 +1,4 @@
-#include "sandbox/deadlines.h"
+#include "sandbox/gateway/deadlines.h"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>

@@ -1,9 +1,9 @@
-#include "sandbox/fault.h"
+#include "sandbox/gateway/fault.h"
 
 #include <charconv>
 
-#include "sandbox/messages.h"
-#include "sandbox/reply.h"
+#include "sandbox/gateway/messages.h"
+#include "sandbox/gateway/reply.h"
 
 namespace qelvo::sandbox {
 namespace {

@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "pkg/base/error.h"
-#include "sandbox/http.h"
+#include "sandbox/gateway/http.h"
 
 namespace qelvo::sandbox {
 

@@ -1,15 +1,15 @@
-#include "sandbox/gateway.h"
+#include "sandbox/gateway/gateway.h"
 
 #include <openssl/rand.h>
 
 #include <array>
 #include <nlohmann/json.hpp>
 
-#include "sandbox/fault.h"
-#include "sandbox/json_depth.h"
-#include "sandbox/messages.h"
-#include "sandbox/query.h"
-#include "sandbox/reply.h"
+#include "sandbox/gateway/fault.h"
+#include "sandbox/common/json_depth.h"
+#include "sandbox/gateway/messages.h"
+#include "sandbox/gateway/query.h"
+#include "sandbox/gateway/reply.h"
 
 namespace qelvo::sandbox {
 namespace {
@@ -82,6 +82,12 @@ std::string RequestIdOf(const HttpRequest& request) {
   return plain ? std::string(id) : NewRequestId();
 }
 
+Kinds KindsOf(const Router& router) {
+  std::vector<CatalogueAction> actions;
+  for (const Route* route : router.Routes()) actions.push_back({route->product, route->action, route->example});
+  return Kinds::Discover(actions);
+}
+
 Gateway::Gateway(Router router, Credentials credentials, KeyFaults faults, Clock clock,
                  std::shared_ptr<const Emulator> emulator)
     : router_(std::move(router)),
@@ -139,14 +145,15 @@ Result<Reply> Gateway::Serve(const HttpRequest& request, std::string_view path, 
 
   const Route& r = **route;
   if (r.fixed_answer) return SuccessReply(*r.fixed_answer, request_id, r.product + " " + r.action);
+  std::string example = r.example.empty() ? DefaultSuccessBody(request_id) : r.example;
   if (emulator_) {
-    if (auto answer = emulator_->Answer(r, query, *body, request_id)) {
-      if (!*answer) return answer->error();
-      return SuccessReply(std::move(**answer), request_id, r.product + " " + r.action);
+    EmulatorRequest call{r.product, r.action, example, query, request.body, std::string(request_id)};
+    if (auto answer = emulator_->Answer(call)) {
+      if (answer->status != 200) return Reject(answer->status, std::move(answer->code), std::move(answer->body));
+      return SuccessReply(std::move(answer->body), request_id, r.product + " " + r.action);
     }
   }
-  std::string answer = r.example.empty() ? DefaultSuccessBody(request_id) : r.example;
-  return SuccessReply(std::move(answer), request_id, r.product + " " + r.action);
+  return SuccessReply(std::move(example), request_id, r.product + " " + r.action);
 }
 
 }  // namespace qelvo::sandbox

@@ -9,12 +9,12 @@
 #include <functional>
 #include <memory>
 
-#include "sandbox/auth.h"
-#include "sandbox/emulator.h"
-#include "sandbox/fault.h"
-#include "sandbox/http.h"
-#include "sandbox/query.h"
-#include "sandbox/router.h"
+#include "sandbox/gateway/auth.h"
+#include "sandbox/emulator/emulator.h"
+#include "sandbox/gateway/fault.h"
+#include "sandbox/gateway/http.h"
+#include "sandbox/gateway/query.h"
+#include "sandbox/gateway/router.h"
 
 namespace qelvo::sandbox {
 
@@ -22,6 +22,9 @@ namespace qelvo::sandbox {
 // letters, digits and hyphens, else a new id: anything else is not copied
 // into answer headers and log lines.
 std::string RequestIdOf(const HttpRequest& request);
+
+// The resource kinds of the router's actions.
+Kinds KindsOf(const Router& router);
 
 class Gateway {
  public:

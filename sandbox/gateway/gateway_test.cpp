@@ -1,4 +1,4 @@
-#include "sandbox/gateway.h"
+#include "sandbox/gateway/gateway.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "sandbox/http.h"
+#include "sandbox/gateway/http.h"
 
 #include <algorithm>
 

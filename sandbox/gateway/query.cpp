@@ -1,10 +1,10 @@
-#include "sandbox/query.h"
+#include "sandbox/gateway/query.h"
 
 #include <algorithm>
 
 #include "pkg/base/query_escape.h"
-#include "sandbox/messages.h"
-#include "sandbox/reply.h"
+#include "sandbox/gateway/messages.h"
+#include "sandbox/gateway/reply.h"
 
 namespace qelvo::sandbox {
 namespace {

@@ -1,8 +1,8 @@
-#include "sandbox/query.h"
+#include "sandbox/gateway/query.h"
 
 #include <gtest/gtest.h>
 
-#include "sandbox/reply.h"
+#include "sandbox/gateway/reply.h"
 
 namespace qelvo::sandbox {
 namespace {

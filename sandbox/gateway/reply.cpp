@@ -1,6 +1,8 @@
-#include "sandbox/reply.h"
+#include "sandbox/gateway/reply.h"
 
-#include "sandbox/messages.h"
+#include <nlohmann/json.hpp>
+
+#include "sandbox/gateway/messages.h"
 
 namespace qelvo::sandbox {
 namespace {
@@ -32,7 +34,7 @@ void AddCommonHeaders(Reply& reply, std::string_view request_id) {
 
 }  // namespace
 
-Error Reject(int status, std::string code, std::string message, nlohmann::json return_obj) {
+Error Reject(int status, std::string code, std::string message, Rejection::Data return_obj) {
   return Error::WithDetail(std::move(message), std::make_shared<Rejection>(
                                                    status, std::move(code), std::move(return_obj)));
 }
@@ -63,7 +65,10 @@ Reply ErrorReply(const Error& error, std::string_view request_id) {
   nlohmann::ordered_json doc;
   doc["statusCode"] = kFailureStatusCode;
   doc["requestId"] = request_id;
-  doc["returnObj"] = rejection ? rejection->return_obj : nlohmann::json();
+  doc["returnObj"] = nullptr;
+  if (rejection && !rejection->return_obj.empty()) {
+    for (const auto& [name, value] : rejection->return_obj) doc["returnObj"][name] = value;
+  }
   doc["code"] = rejection ? rejection->code : "InternalError";
   doc["message"] = error.message();
   doc["gwxErrCode"] = GwxErrCode(status);

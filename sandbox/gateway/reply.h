@@ -2,31 +2,31 @@
 // a success document when the catalogue has no usable response example.
 #pragma once
 
+#include <map>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "pkg/base/error.h"
-#include "sandbox/http.h"
+#include "sandbox/gateway/http.h"
 
 namespace qelvo::sandbox {
 
 // Why the gateway refuses a request: the HTTP status and a stable code. It
 // rides on a qelvo::Error whose text is the message shown to the caller.
 struct Rejection : ErrorDetail {
-  Rejection(int status, std::string code, nlohmann::json return_obj)
+  // Text members of returnObj; none: returnObj is null.
+  using Data = std::map<std::string, std::string>;
+  Rejection(int status, std::string code, Data return_obj)
       : status(status), code(std::move(code)), return_obj(std::move(return_obj)) {}
   int status;
   std::string code;
-  nlohmann::json return_obj;  // null unless the refusal has data to show
+  Data return_obj;  // empty unless the refusal has data to show
   std::vector<std::pair<std::string, std::string>> headers;  // extra answer headers
 };
 
-Error Reject(int status, std::string code, std::string message,
-             nlohmann::json return_obj = nullptr);
+Error Reject(int status, std::string code, std::string message, Rejection::Data return_obj = {});
 
 // The error document with its seven keys; an error without a Rejection is
 // answered as 500.

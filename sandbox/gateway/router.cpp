@@ -1,11 +1,11 @@
-#include "sandbox/router.h"
+#include "sandbox/gateway/router.h"
 
 #include <nlohmann/json.hpp>
 
 #include "pkg/catalogue/index.h"
 #include "pkg/docparser/docparser.h"
-#include "sandbox/messages.h"
-#include "sandbox/reply.h"
+#include "sandbox/gateway/messages.h"
+#include "sandbox/gateway/reply.h"
 
 namespace qelvo::sandbox {
 namespace {
@@ -71,7 +71,7 @@ Result<const Route*> Router::Find(std::string_view service, std::string_view met
   if (route == at_path->second.end()) {
     std::string allowed;
     for (const auto& [m, _] : at_path->second) allowed += (allowed.empty() ? "" : ", ") + m;
-    auto rejection = std::make_shared<Rejection>(405, "MethodNotAllowed", nullptr);
+    auto rejection = std::make_shared<Rejection>(405, "MethodNotAllowed", Rejection::Data{});
     rejection->headers.emplace_back("Allow", allowed);
     return Error::WithDetail(msg::MethodNotAllowed(service, method, path, allowed), rejection);
   }

@@ -1,8 +1,8 @@
-#include "sandbox/router.h"
+#include "sandbox/gateway/router.h"
 
 #include <gtest/gtest.h>
 
-#include "sandbox/reply.h"
+#include "sandbox/gateway/reply.h"
 #include "sandbox/testing/test_catalogue.h"
 
 namespace qelvo::sandbox {

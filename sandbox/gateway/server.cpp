@@ -1,4 +1,4 @@
-#include "sandbox/server.h"
+#include "sandbox/gateway/server.h"
 
 #include <httplib.h>
 #include <openssl/ssl.h>
@@ -10,10 +10,10 @@
 #include <mutex>
 #include <thread>
 
-#include "sandbox/deadlines.h"
-#include "sandbox/messages.h"
-#include "sandbox/reply.h"
-#include "sandbox/worker_pool.h"
+#include "sandbox/gateway/deadlines.h"
+#include "sandbox/gateway/messages.h"
+#include "sandbox/gateway/reply.h"
+#include "sandbox/gateway/worker_pool.h"
 
 namespace qelvo::sandbox {
 namespace {

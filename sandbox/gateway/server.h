@@ -9,8 +9,8 @@
 #include <ostream>
 
 #include "pkg/base/error.h"
-#include "sandbox/certs.h"
-#include "sandbox/gateway.h"
+#include "sandbox/gateway/certs.h"
+#include "sandbox/gateway/gateway.h"
 
 namespace qelvo::sandbox {
 

@@ -13,7 +13,7 @@
 #include <sstream>
 #include <thread>
 
-#include "sandbox/server.h"
+#include "sandbox/gateway/server.h"
 #include "pkg/testkit/temp_dir.h"
 #include "sandbox/testing/test_catalogue.h"
 #include "sandbox/testing/test_https.h"

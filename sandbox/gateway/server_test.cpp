@@ -1,4 +1,4 @@
-#include "sandbox/server.h"
+#include "sandbox/gateway/server.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "sandbox/signature.h"
+#include "sandbox/gateway/signature.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -7,8 +7,8 @@
 
 #include <array>
 
-#include "sandbox/messages.h"
-#include "sandbox/reply.h"
+#include "sandbox/gateway/messages.h"
+#include "sandbox/gateway/reply.h"
 
 namespace qelvo::sandbox {
 namespace {

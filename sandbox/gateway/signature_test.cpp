@@ -1,4 +1,4 @@
-#include "sandbox/signature.h"
+#include "sandbox/gateway/signature.h"
 
 #include <gtest/gtest.h>
 

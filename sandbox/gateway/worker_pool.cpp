@@ -1,4 +1,4 @@
-#include "sandbox/worker_pool.h"
+#include "sandbox/gateway/worker_pool.h"
 
 namespace qelvo::sandbox {
 
