@@ -8,13 +8,13 @@
 #include <thread>
 
 #include "pkg/catalogue/fs.h"
+#include "sandbox/emulator/emulator.h"
 #include "sandbox/gateway/certs.h"
 #include "sandbox/gateway/credentials.h"
-#include "sandbox/emulator/emulator.h"
 #include "sandbox/gateway/gateway.h"
+#include "sandbox/gateway/server.h"
 #include "sandbox/messages.h"
 #include "sandbox/options.h"
-#include "sandbox/gateway/server.h"
 
 namespace qelvo::sandbox {
 namespace {

@@ -21,9 +21,9 @@
 #include "pkg/catalogue/index.h"
 #include "pkg/docparser/docparser.h"
 
-#include "sandbox/common/files.h"
 #include "pkg/testkit/process.h"
 #include "pkg/testkit/temp_dir.h"
+#include "sandbox/common/files.h"
 #include "sandbox/testing/test_https.h"
 #include "sandbox/testing/test_signer.h"
 

@@ -8,8 +8,8 @@
 #include <nlohmann/json.hpp>
 
 #include "pkg/fs/file.h"
-#include "sandbox/emulator/item_values.h"
 #include "sandbox/common/json_depth.h"
+#include "sandbox/emulator/item_values.h"
 #include "sandbox/emulator/messages.h"
 #include "sandbox/emulator/refusal.h"
 

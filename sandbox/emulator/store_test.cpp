@@ -12,9 +12,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "pkg/testkit/temp_dir.h"
 #include "sandbox/emulator/refusal.h"
 #include "sandbox/gateway/gateway.h"
-#include "pkg/testkit/temp_dir.h"
 #include "sandbox/testing/test_kinds.h"
 
 namespace qelvo::sandbox {

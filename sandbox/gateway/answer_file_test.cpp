@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "pkg/testkit/temp_dir.h"
 #include "sandbox/common/files.h"
 #include "sandbox/gateway/gateway.h"
 #include "sandbox/options.h"
-#include "pkg/testkit/temp_dir.h"
 #include "sandbox/testing/test_catalogue.h"
 #include "sandbox/testing/test_signer.h"
 

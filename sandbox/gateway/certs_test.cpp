@@ -6,9 +6,9 @@
 #include <openssl/x509v3.h>
 #include <sys/stat.h>
 
-#include "sandbox/gateway/credentials.h"
-#include "sandbox/common/files.h"
 #include "pkg/testkit/temp_dir.h"
+#include "sandbox/common/files.h"
+#include "sandbox/gateway/credentials.h"
 
 namespace qelvo::sandbox {
 namespace {

@@ -5,8 +5,8 @@
 #include <array>
 #include <nlohmann/json.hpp>
 
-#include "sandbox/gateway/fault.h"
 #include "sandbox/common/json_depth.h"
+#include "sandbox/gateway/fault.h"
 #include "sandbox/gateway/messages.h"
 #include "sandbox/gateway/query.h"
 #include "sandbox/gateway/reply.h"

@@ -9,8 +9,8 @@
 #include <functional>
 #include <memory>
 
-#include "sandbox/gateway/auth.h"
 #include "sandbox/emulator/emulator.h"
+#include "sandbox/gateway/auth.h"
 #include "sandbox/gateway/fault.h"
 #include "sandbox/gateway/http.h"
 #include "sandbox/gateway/query.h"

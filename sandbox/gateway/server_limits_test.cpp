@@ -13,8 +13,8 @@
 #include <sstream>
 #include <thread>
 
-#include "sandbox/gateway/server.h"
 #include "pkg/testkit/temp_dir.h"
+#include "sandbox/gateway/server.h"
 #include "sandbox/testing/test_catalogue.h"
 #include "sandbox/testing/test_https.h"
 #include "sandbox/testing/test_signer.h"
