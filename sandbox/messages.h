@@ -12,7 +12,7 @@ namespace qelvo::sandbox::msg {
 
 inline std::string S(std::string_view s) { return std::string(s); }
 
-// --- Stateful emulation ----------------------------------------------------------
+// --- Kinds (--list-kinds) ------------------------------------------------------
 inline std::string KindLine(std::string_view product, std::string_view kind, std::string_view id_field) {
   return S(product) + " " + S(kind) + " " + S(id_field);
 }

@@ -86,8 +86,8 @@ Kinds Kinds::Discover(const std::vector<CatalogueAction>& all) {
   // Pointers into kinds_ are taken only once it is complete.
   for (const Kind& kind : kinds.kinds_) {
     const auto& actions = catalogue.at(kind.product);
-    auto assign = [&](const CatalogueAction* route, Role role) {
-      if (route != nullptr) kinds.actions_.emplace(std::pair(kind.product, route->action), KindAction{&kind, role});
+    auto assign = [&](const CatalogueAction* found, Role role) {
+      if (found != nullptr) kinds.actions_.emplace(std::pair(kind.product, found->action), KindAction{&kind, role});
     };
     const std::string& x = kind.name;
     assign(actions.at("Create" + x), Role::kCreate);
@@ -95,10 +95,10 @@ Kinds Kinds::Discover(const std::vector<CatalogueAction>& all) {
     assign(FirstOf(actions, {"Delete" + x}), Role::kDelete);
     assign(FirstOf(actions, {"Describe" + x + "Attribute"}), Role::kShow);
     assign(FirstOf(actions, {"Describe" + x}), Role::kShow);
-    for (const auto& [action, route] : actions) {
+    for (const auto& [action, entry] : actions) {
       for (std::string_view prefix : {"Modify", "Update"}) {
         if (action.rfind(prefix, 0) == 0 && LongestCreatedName(actions, action, prefix) == x) {
-          assign(route, Role::kModify);
+          assign(entry, Role::kModify);
         }
       }
     }

@@ -35,7 +35,7 @@ inline std::string BadUntil(std::string_view value) {
 }
 inline constexpr std::string_view kStateFileShape =
     "not a state file of qelvo-sandbox: want {\"items\":{\"<product> <Kind>\":[{\"item\":{...},\"phase\":...}]}}";
-// --- Start-up -----------------------------------------------------------------
+// --- State file -------------------------------------------------------------
 inline std::string CannotWrite(std::string_view path, std::string_view cause) {
   return "cannot write " + S(path) + ": " + S(cause);
 }
