@@ -14,15 +14,6 @@
 namespace qelvo::testkit {
 namespace {
 
-// Destroyed on every way out, a failed start included.
-struct FileActions {
-  FileActions() { posix_spawn_file_actions_init(&actions); }
-  ~FileActions() { posix_spawn_file_actions_destroy(&actions); }
-  FileActions(const FileActions&) = delete;
-  FileActions& operator=(const FileActions&) = delete;
-  posix_spawn_file_actions_t actions;
-};
-
 std::vector<std::string> EnvLines(const Env& env) {
   std::vector<std::string> lines;
   for (const auto& [name, value] : env) lines.push_back(name + "=" + value);
@@ -107,6 +98,50 @@ pid_t Spawn(const std::string& program, const std::vector<std::string>& args, co
   posix_spawnattr_destroy(&attr);
   if (rc != 0) throw std::system_error(rc, std::generic_category(), "posix_spawn " + program);
   return pid;
+}
+
+void ResetChildSignals() {
+  struct sigaction defaults {};
+  defaults.sa_handler = SIG_DFL;
+  for (int signo : {SIGINT, SIGTERM, SIGHUP}) sigaction(signo, &defaults, nullptr);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+pid_t Fork(const std::function<int()>& body) {
+  pid_t pid = fork();
+  if (pid < 0) throw std::system_error(errno, std::generic_category(), "fork");
+  if (pid == 0) {
+    ResetChildSignals();
+    _exit(body());
+  }
+  return pid;
+}
+
+int RunInChild(const std::function<int()>& body, std::chrono::milliseconds timeout) {
+  // The child holds the write end until it ends, so the read end tells the
+  // parent when without a polling loop.
+  Pipe alive;
+  pid_t pid = Fork([&] {
+    alive.CloseRead();
+    return body();
+  });
+  alive.CloseWrite();
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      kill(pid, SIGKILL);
+      break;
+    }
+    pollfd p{alive.fd[0], POLLIN, 0};
+    int ready = poll(&p, 1, static_cast<int>(left.count()));
+    if (ready < 0 && errno != EINTR) break;
+    char byte;
+    if (ready > 0 && read(alive.fd[0], &byte, 1) <= 0) break;
+  }
+  return WaitExitCode(pid);
 }
 
 int ExitCodeOf(int status) {
