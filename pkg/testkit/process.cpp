@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <system_error>
 
@@ -185,6 +186,18 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
   result.exit_code = ExitCodeOf(status);
   result.peak_rss_bytes = static_cast<size_t>(usage.ru_maxrss) * 1024;
   return result;
+}
+
+const std::string& FromEnvironment(const std::string& name) {
+  static std::map<std::string, std::string> cached;
+  auto found = cached.find(name);
+  if (found != cached.end()) return found->second;
+  const char* value = std::getenv(name.c_str());
+  if (value == nullptr || *value == '\0') {
+    std::fprintf(stderr, "%s is not set: run the tests through ctest\n", name.c_str());
+    std::exit(2);
+  }
+  return cached.emplace(name, value).first->second;
 }
 
 std::string FindOnPath(const std::string& name) {

@@ -89,6 +89,11 @@ int WaitExitCode(pid_t pid);
 // The shell's view of a wait status: the exit status, or 128 + the signal.
 int ExitCodeOf(int status);
 
+// A value CTest hands a test through its ENVIRONMENT (a program's path, a
+// folder): a missing or empty one ends the run with a message naming it
+// (exit 2), since no test means anything without it.
+const std::string& FromEnvironment(const std::string& name);
+
 // The path of name in the directories of $PATH, or name itself.
 std::string FindOnPath(const std::string& name);
 
