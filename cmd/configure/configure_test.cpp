@@ -222,8 +222,8 @@ TEST(ConfigureProcessTest, PipeFeedsAnswersAndDropsRestOfLines) {
   ScratchHome home;
   home.Write(".qelvo-cli.yaml", "secret_key: abcdEFGHIJKLMNOPwxyz\n");
   chmod(home.Path(".qelvo-cli.yaml").c_str(), 0644);
-  testkit::ProcessResult r =
-      testkit::RunProcess(Driver(), {}, ChildEnv(home), "AK1 ignored words\nSK2 also ignored\nTABLE x\n\n/tmp/a b\n\n");
+  const std::string answers = "AK1 ignored words\nSK2 also ignored\nTABLE x\n\n/tmp/a b\n\n";
+  testkit::ProcessResult r = testkit::RunProcess(Driver(), {}, ChildEnv(home), answers);
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.out,
             "[INFO] 开始配置QelvoCLI...\n"
@@ -264,7 +264,8 @@ TEST(ConfigureProcessTest, GlobalFlagsShowAsCurrentValues) {
 
 TEST(ConfigureProcessTest, UnreadableNamedFileStopsBeforeTheFirstQuestion) {
   ScratchHome home;
-  testkit::ProcessResult r = testkit::RunProcess(Driver(), {"--config", home.Path("missing.yaml")}, ChildEnv(home));
+  std::vector<std::string> args = {"--config", home.Path("missing.yaml")};
+  testkit::ProcessResult r = testkit::RunProcess(Driver(), args, ChildEnv(home));
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "错误: 配置初始化失败: 读取指定配置文件 " + home.Path("missing.yaml") + " 失败: open " +

@@ -180,8 +180,9 @@ TEST(UpdateSettingsFileTest, ConcurrentUpdatesLoseNothing) {
     writers.emplace_back([&path, w] {
       for (int r = 0; r < kRounds; ++r) {
         std::string profile = std::string("p").append(std::to_string(w));
-        Status st = UpdateSettingsFile(path, "yaml", profile,
-                                       {{"retries", json::Value(r)}, {"region", json::Value(std::string("r").append(std::to_string(r)))}});
+        std::string region = std::string("r").append(std::to_string(r));
+        Status st =
+            UpdateSettingsFile(path, "yaml", profile, {{"retries", json::Value(r)}, {"region", json::Value(region)}});
         ASSERT_TRUE(st.ok()) << st.error().message();
       }
     });
