@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <system_error>
 
+extern char** environ;
+
 namespace qelvo::testkit {
 namespace {
 
@@ -186,6 +188,16 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
   result.exit_code = ExitCodeOf(status);
   result.peak_rss_bytes = static_cast<size_t>(usage.ru_maxrss) * 1024;
   return result;
+}
+
+Env InheritedEnvironment() {
+  Env env;
+  for (char** line = environ; *line != nullptr; ++line) {
+    std::string text = *line;
+    size_t eq = text.find('=');
+    if (eq != std::string::npos) env.emplace(text.substr(0, eq), text.substr(eq + 1));
+  }
+  return env;
 }
 
 const std::string& FromEnvironment(const std::string& name) {

@@ -89,6 +89,10 @@ int WaitExitCode(pid_t pid);
 // The shell's view of a wait status: the exit status, or 128 + the signal.
 int ExitCodeOf(int status);
 
+// This process's own environment, for a child that must see what a user's
+// shell would (a real shell that reads its settings).
+Env InheritedEnvironment();
+
 // A value CTest hands a test through its ENVIRONMENT (a program's path, a
 // folder): a missing or empty one ends the run with a message naming it
 // (exit 2), since no test means anything without it.
