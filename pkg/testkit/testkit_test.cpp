@@ -56,20 +56,41 @@ TEST(RunProcessTest, AHangIsKilledAfterTheTimeout) {
   EXPECT_NE(r.err.find("<killed by the test: still running after 300 ms>"), std::string::npos) << r.err;
 }
 
-// Under nohup or as a background job the test runner ignores these signals;
-// a child must not inherit that.
-TEST(RunProcessTest, TheChildGetsDefaultTerminationSignalsWhateverTheTestIgnores) {
-  for (int signo : {SIGINT, SIGTERM, SIGHUP}) {
-    struct sigaction ignore {}, previous {};
+// Under nohup or as a background job the test runner ignores termination
+// signals (and may block them); a child must not inherit that. This one
+// does both for its scope.
+class IgnoredAndBlocked {
+ public:
+  explicit IgnoredAndBlocked(int signo) : signo_(signo) {
+    struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
-    sigaction(signo, &ignore, &previous);
-    sigset_t blocked, old;
+    sigaction(signo, &ignore, &previous_);
+    sigset_t blocked;
     sigemptyset(&blocked);
     sigaddset(&blocked, signo);
-    sigprocmask(SIG_BLOCK, &blocked, &old);
-    ProcessResult r = RunProcess(kSh, {"-c", "kill -" + std::to_string(signo) + " $$; echo survived"}, {});
-    sigprocmask(SIG_SETMASK, &old, nullptr);
-    sigaction(signo, &previous, nullptr);
+    sigprocmask(SIG_BLOCK, &blocked, &old_mask_);
+  }
+  ~IgnoredAndBlocked() {
+    sigprocmask(SIG_SETMASK, &old_mask_, nullptr);
+    sigaction(signo_, &previous_, nullptr);
+  }
+  IgnoredAndBlocked(const IgnoredAndBlocked&) = delete;
+  IgnoredAndBlocked& operator=(const IgnoredAndBlocked&) = delete;
+
+ private:
+  int signo_;
+  struct sigaction previous_ {};
+  sigset_t old_mask_{};
+};
+
+std::string KillSelf(int signo) { return "kill -" + std::to_string(signo) + " $$; echo survived"; }
+
+TEST(RunProcessTest, TheChildGetsDefaultTerminationSignalsWhateverTheTestIgnores) {
+  for (int signo : {SIGINT, SIGTERM, SIGHUP}) {
+    ProcessResult r = [signo] {
+      IgnoredAndBlocked ignored(signo);
+      return RunProcess(kSh, {"-c", KillSelf(signo)}, {});
+    }();
     EXPECT_EQ(r.exit_code, 128 + signo) << strsignal(signo);
     EXPECT_EQ(r.out, "") << strsignal(signo);
   }
@@ -168,19 +189,11 @@ TEST(RunInChildTest, RunsInACopyOfThisProcess) {
 
 TEST(RunInChildTest, TheChildGetsDefaultTerminationSignalsWhateverTheTestIgnores) {
   for (int signo : {SIGINT, SIGTERM, SIGHUP}) {
-    struct sigaction ignore {}, previous {};
-    ignore.sa_handler = SIG_IGN;
-    sigaction(signo, &ignore, &previous);
-    sigset_t blocked, old;
-    sigemptyset(&blocked);
-    sigaddset(&blocked, signo);
-    sigprocmask(SIG_BLOCK, &blocked, &old);
+    IgnoredAndBlocked ignored(signo);
     int code = RunInChild([signo] {
       raise(signo);
       return 0;
     });
-    sigprocmask(SIG_SETMASK, &old, nullptr);
-    sigaction(signo, &previous, nullptr);
     EXPECT_EQ(code, 128 + signo) << strsignal(signo);
   }
 }
@@ -211,13 +224,12 @@ TEST(RunOnTerminalTest, InputAndErrorsAreATerminalOutputGoesToTheFileGiven) {
 }
 
 TEST(RunOnTerminalTest, TheChildGetsDefaultSignalsAndAHangIsKilled) {
-  struct sigaction ignore {}, previous {};
-  ignore.sa_handler = SIG_IGN;
-  sigaction(SIGTERM, &ignore, &previous);
-  TerminalRun term = RunOnTerminal(kSh, {"-c", "kill -TERM $$; echo survived"}, {});
-  sigaction(SIGTERM, &previous, nullptr);
-  EXPECT_EQ(term.exit_code, 128 + SIGTERM);
-  EXPECT_EQ(term.terminal, "");
+  for (int signo : {SIGINT, SIGTERM, SIGHUP}) {
+    IgnoredAndBlocked ignored(signo);
+    TerminalRun term = RunOnTerminal(kSh, {"-c", KillSelf(signo)}, {});
+    EXPECT_EQ(term.exit_code, 128 + signo) << strsignal(signo);
+    EXPECT_EQ(term.terminal, "") << strsignal(signo);
+  }
 
   TerminalRun hang = RunOnTerminal(kSh, {"-c", "exec sleep 600"}, {{"PATH", "/usr/bin:/bin"}}, std::nullopt, 300ms);
   EXPECT_EQ(hang.exit_code, 128 + SIGKILL);
