@@ -27,8 +27,6 @@
 #include "sandbox/testing/test_https.h"
 #include "sandbox/testing/test_signer.h"
 
-extern char** environ;
-
 namespace qelvo::sandbox {
 namespace {
 
@@ -46,32 +44,19 @@ fs::path Executable() {
   return fs::read_symlink("/proc/self/exe", ec).parent_path().parent_path() / "qelvo-sandbox";
 }
 
-// The test's own environment, which the sandbox runs in.
-testkit::Env InheritedEnv() {
-  testkit::Env env;
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    std::string_view line = *entry;
-    size_t eq = line.find('=');
-    if (eq != std::string_view::npos) env.emplace(line.substr(0, eq), line.substr(eq + 1));
-  }
-  return env;
-}
-
 // One run of the executable, started with args, stderr going to a file.
 class SandboxProcess {
  public:
   SandboxProcess(const std::vector<std::string>& args, const fs::path& stderr_file) {
     testkit::Pipe out;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out.fd[1], 1);
-    posix_spawn_file_actions_addopen(&actions, 2, stderr_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    testkit::FileActions files;
+    posix_spawn_file_actions_adddup2(&files.actions, out.fd[1], 1);
+    posix_spawn_file_actions_addopen(&files.actions, 2, stderr_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     try {
-      pid_ = testkit::Spawn(Executable().string(), args, InheritedEnv(), actions);
+      pid_ = testkit::Spawn(Executable().string(), args, testkit::InheritedEnvironment(), files.actions);
     } catch (const std::system_error& e) {
       spawn_error_ = e.what();
     }
-    posix_spawn_file_actions_destroy(&actions);
     out.CloseWrite();
     stdout_ = std::exchange(out.fd[0], -1);
   }

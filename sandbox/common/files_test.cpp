@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "pkg/testkit/process.h"
 #include "pkg/testkit/temp_dir.h"
 
 namespace qelvo::sandbox {
@@ -80,30 +80,24 @@ TEST(WriteFileWithMode, AFailedWriteKeepsTheOldFile) {
 TEST(FileLock, ASecondProcessIsRefusedWithTheHoldersPid) {
   testkit::TempDir tmp;
   auto path = tmp.path() / "state.json.lock";
-  int ready[2], done[2];
-  ASSERT_EQ(pipe(ready), 0);
-  ASSERT_EQ(pipe(done), 0);
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  testkit::Pipe ready, done;
+  pid_t child = testkit::Fork([&] {
     auto held = FileLock::Take(path);
     char c = held.ok() ? 'y' : 'n';
-    (void)!write(ready[1], &c, 1);
-    (void)!read(done[0], &c, 1);
-    _exit(0);
-  }
+    (void)!write(ready.fd[1], &c, 1);
+    (void)!read(done.fd[0], &c, 1);
+    return 0;
+  });
   char c = 0;
-  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  ASSERT_EQ(read(ready.fd[0], &c, 1), 1);
   ASSERT_EQ(c, 'y');
   auto refused = FileLock::Take(path);
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error().message(), "in use by another qelvo-sandbox (pid " + std::to_string(child) +
                                            "): give each sandbox its own --state-file");
-  ASSERT_EQ(write(done[1], "x", 1), 1);
-  int status = 0;
-  waitpid(child, &status, 0);
+  ASSERT_EQ(write(done.fd[1], "x", 1), 1);
+  EXPECT_EQ(testkit::WaitExitCode(child), 0);
   EXPECT_TRUE(FileLock::Take(path).ok()) << "the lock ends with its process";
-  for (int fd : {ready[0], ready[1], done[0], done[1]}) close(fd);
 }
 
 }  // namespace
