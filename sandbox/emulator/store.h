@@ -15,8 +15,8 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <random>
 #include <map>
+#include <random>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -66,13 +66,13 @@ class Store {
   // A new item from the kind's template with overlay's members on it, a
   // fresh id, status "creating" (when the template has a status) and
   // createTime now. With a token seen before: the item made then (only its id
-  // when it is gone), or a 400 Rejection when the request differs.
+  // when it is gone), or a 400 Refusal when the request differs.
   Result<Item> Create(const Kind& kind, const Item& overlay, const CreateToken* token = nullptr);
 
   // The kind's items for which keep is true, in creation order.
   std::vector<Item> Select(const Kind& kind, const std::function<bool(const Item&)>& keep);
 
-  // A 404 Rejection naming id when the kind has no such item.
+  // A 404 Refusal naming id when the kind has no such item.
   Result<Item> Get(const Kind& kind, std::string_view id);
   Result<Item> Modify(const Kind& kind, std::string_view id, const Item& overlay);
   // The item turns "deleting" and is gone after the settle delay.
@@ -119,9 +119,9 @@ class Store {
   std::mutex mu_;
   std::mt19937_64 random_;
   std::unique_ptr<Shelves> shelves_;
-  std::map<std::string, Made> tokens_;     // by TokenKey
-  size_t items_ = 0;                       // on every shelf
-  std::optional<FileLock> lock_;           // held while settings_.file is ours
+  std::map<std::string, Made> tokens_;  // by TokenKey
+  size_t items_ = 0;                    // on every shelf
+  std::optional<FileLock> lock_;        // held while settings_.file is ours
   std::optional<Journal> journal_;
 };
 
