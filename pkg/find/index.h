@@ -3,10 +3,18 @@
 // that find reads the postings of the query's words and the few entries
 // they name instead of every action of the catalogue.
 //
+// Each posting also says in which fields (Weight bits) the entry holds
+// the key, so that find ranks from the index alone and reads the texts of
+// only the hits it shows, and of the few entries a word the index cannot
+// tell exactly may hold.
+//
 // Keys are the words of ASCII text as the search cuts them (words.h),
 // folded to lower case; for other text, each character and each pair of
 // neighbouring characters one of which is not ASCII; and each "*" pattern
-// of the synonym table, for the action names it fits. A query word is
+// of the synonym table, for the action names it fits; and each other word
+// of that table the keys above would not tell exactly (a separator inside,
+// or three characters or more that are not all ASCII), matched as the
+// search matches it. A query word is
 // looked up by the same rules the search matches it by, so the candidates
 // always hold every hit: a word spanning several text words ("describevpcs")
 // is looked up as its splits into keys, a plural ending as the key with it;
@@ -33,9 +41,22 @@ struct EntryRef {
   std::string_view action;
 };
 
-// The serialised index of entries (ids in their order); patterns are the
-// "*" words a query may use (the synonym table's).
-std::string BuildIndex(const std::vector<Entry>& entries, const std::vector<std::string>& patterns);
+// One entry holding a key, and the fields (Weight bits) it holds it in.
+struct Posting {
+  uint32_t id = 0;
+  int fields = 0;
+};
+
+// Where a word matches: sure, in exactly those fields; maybe, in at most
+// those fields (the texts must tell).
+struct WordPostings {
+  std::vector<Posting> sure;
+  std::vector<Posting> maybe;
+};
+
+// The serialised index of entries (ids in their order); words are those a
+// query may stand for beyond itself (the synonym table's).
+std::string BuildIndex(const std::vector<Entry>& entries, const std::vector<std::string>& words);
 
 class Index {
  public:
@@ -53,12 +74,25 @@ class Index {
   // when the index cannot tell. Sorted.
   std::optional<std::vector<uint32_t>> WordCandidates(std::string_view word) const;
 
+  // Where the word matches, by the rules of the search; nullopt when the
+  // index cannot tell. Each list sorted by id.
+  std::optional<WordPostings> WordLookup(std::string_view word) const;
+
   EntryRef Ref(uint32_t id) const;
   uint32_t size() const { return entries_; }
 
  private:
-  std::vector<uint32_t> Postings(std::string_view key) const;
-  std::vector<uint32_t> WordFrom(std::string_view word, size_t from, std::vector<std::optional<std::vector<uint32_t>>>* memo) const;
+  // Where a word matches as one key of the text, and where it may match
+  // across several.
+  struct WordParts {
+    std::vector<Posting> whole;
+    std::vector<Posting> spanning;
+  };
+  WordParts WordAt(std::string_view word, size_t from, std::vector<std::optional<std::vector<Posting>>>* memo) const;
+  std::optional<std::vector<Posting>> Find(std::string_view key) const;
+  std::vector<Posting> Postings(std::string_view key) const;
+  std::vector<Posting> WordFrom(std::string_view word, size_t from,
+                                std::vector<std::optional<std::vector<Posting>>>* memo) const;
   std::string_view Text(uint32_t offset, uint32_t length) const;
   uint32_t U32(size_t at) const;
 
