@@ -271,9 +271,9 @@ EntryRef Index::Ref(uint32_t id) const {
   return EntryRef{Text(U32(p), U32(p + 4)), Text(U32(at + 4), U32(at + 8))};
 }
 
-// The postings under key, by binary search of the sorted keys; nullopt
-// when the key is absent.
-std::optional<std::vector<Posting>> Index::Find(std::string_view key) const {
+// Where key's postings start and how many there are, by binary search of
+// the sorted keys; nullopt when the key is absent.
+std::optional<std::pair<size_t, uint32_t>> Index::Locate(std::string_view key) const {
   uint32_t lo = 0, hi = keys_;
   while (lo < hi) {
     uint32_t mid = lo + (hi - lo) / 2;
@@ -288,11 +288,15 @@ std::optional<std::vector<Posting>> Index::Find(std::string_view key) const {
   if (lo == keys_) return std::nullopt;
   size_t at = key_table_ + size_t{lo} * kKeyRecord;
   if (Text(U32(at), U32(at + 4)) != key) return std::nullopt;
-  std::vector<Posting> list;
-  size_t pos = postings_ + U32(at + 8);
+  return std::make_pair(postings_ + U32(at + 8), U32(at + 12));
+}
+
+void Index::ForEach(std::string_view key, const std::function<void(Posting)>& visit) const {
+  std::optional<std::pair<size_t, uint32_t>> located = Locate(key);
+  if (!located) return;
+  auto [pos, count] = *located;
   size_t end = postings_ + postings_size_;
-  uint32_t count = U32(at + 12), last = 0;
-  list.reserve(std::min<size_t>(count, end - std::min(pos, end)));
+  uint32_t last = 0;
   for (uint32_t i = 0; i < count && pos < end; ++i) {
     uint64_t v = 0;
     for (int shift = 0; pos < end && shift < 64; shift += 7) {
@@ -301,39 +305,45 @@ std::optional<std::vector<Posting>> Index::Find(std::string_view key) const {
       if ((b & 0x80) == 0) break;
     }
     last += static_cast<uint32_t>(v >> kFieldBits);
-    list.push_back({last, static_cast<int>(v & ((1u << kFieldBits) - 1))});
+    visit({last, static_cast<int>(v & ((1u << kFieldBits) - 1))});
   }
-  return list;
 }
 
 std::vector<Posting> Index::Postings(std::string_view key) const {
-  std::optional<std::vector<Posting>> list = Find(key);
-  return list ? std::move(*list) : std::vector<Posting>();
+  std::vector<Posting> list;
+  ForEach(key, [&list](Posting p) { list.push_back(p); });
+  return list;
 }
 
-// Where word[from:] matches at a word start: as one key (plural endings
-// allowed), exactly; and, in at most the fields given, as a key that
-// starts it followed by a match of the rest.
-Index::WordParts Index::WordAt(std::string_view word, size_t from,
-                               std::vector<std::optional<std::vector<Posting>>>* memo) const {
-  std::string rest(word.substr(from));
-  WordParts parts;
-  parts.whole = Union(Union(Postings(kWordKey + rest), Postings(kWordKey + rest + "s")),
-                      Postings(kWordKey + rest + "es"));
-  for (size_t k = 1; k < rest.size(); ++k) {
-    std::vector<Posting> head = Postings(kWordKey + rest.substr(0, k));
-    if (head.empty()) continue;
-    parts.spanning = Union(parts.spanning, Intersection(head, WordFrom(word, from + k, memo)));
+// The keys of word[from:] as one word of the text, plural endings allowed.
+std::vector<std::string> Index::WholeKeys(std::string_view word, size_t from) const {
+  std::vector<std::string> keys;
+  for (std::string_view ending : {"", "s", "es"}) {
+    std::string key = kWordKey + std::string(word.substr(from)) + std::string(ending);
+    if (Locate(key)) keys.push_back(std::move(key));
   }
-  return parts;
+  return keys;
 }
 
-// Every place word[from:] may match, exactly or spanning.
+// Where word[from:] may match, in at most the fields given, as a key that
+// starts it followed by a match of the rest.
+std::vector<Posting> Index::Spanning(std::string_view word, size_t from,
+                                     std::vector<std::optional<std::vector<Posting>>>* memo) const {
+  std::vector<Posting> spanning;
+  for (size_t k = from + 1; k < word.size(); ++k) {
+    std::vector<Posting> head = Postings(kWordKey + std::string(word.substr(from, k - from)));
+    if (head.empty()) continue;
+    spanning = Union(spanning, Intersection(head, WordFrom(word, k, memo)));
+  }
+  return spanning;
+}
+
+// Every place word[from:] may match at a word start, whole or spanning.
 std::vector<Posting> Index::WordFrom(std::string_view word, size_t from,
                                      std::vector<std::optional<std::vector<Posting>>>* memo) const {
   if ((*memo)[from]) return *(*memo)[from];
-  WordParts parts = WordAt(word, from, memo);
-  std::vector<Posting> all = Union(parts.whole, parts.spanning);
+  std::vector<Posting> all = Spanning(word, from, memo);
+  for (const std::string& key : WholeKeys(word, from)) all = Union(all, Postings(key));
   (*memo)[from] = all;
   return all;
 }
@@ -341,15 +351,19 @@ std::vector<Posting> Index::WordFrom(std::string_view word, size_t from,
 std::optional<WordPostings> Index::WordLookup(std::string_view word) const {
   if (word.empty()) return std::nullopt;
   WordPostings found;
+  auto sure = [&](std::string key) {
+    if (Locate(key)) found.sure_keys.push_back(std::move(key));
+  };
   if (word.find('*') != std::string_view::npos) {
-    std::optional<std::vector<Posting>> list = Find(kPatternKey + std::string(word));
-    if (!list) return std::nullopt;  // not a pattern the index was built with
-    found.sure = std::move(*list);
+    std::string key = kPatternKey + std::string(word);
+    if (!Locate(key)) return std::nullopt;  // not a pattern the index was built with
+    sure(key);
     return found;
   }
   if (NeedsPhraseKey(word)) {
-    if (std::optional<std::vector<Posting>> list = Find(kPhraseKey + std::string(word))) {
-      found.sure = std::move(*list);
+    std::string key = kPhraseKey + std::string(word);
+    if (Locate(key)) {
+      sure(key);
       return found;
     }
   }
@@ -364,9 +378,8 @@ std::optional<WordPostings> Index::WordLookup(std::string_view word) const {
       found.maybe = WordFrom(word.substr(0, run), 0, &memo);
       return found;
     }
-    WordParts parts = WordAt(word, 0, &memo);
-    found.sure = std::move(parts.whole);
-    found.maybe = std::move(parts.spanning);
+    found.sure_keys = WholeKeys(word, 0);
+    found.maybe = Spanning(word, 0, &memo);
     return found;
   }
   std::string folded = FoldedText(word);
@@ -376,7 +389,7 @@ std::optional<WordPostings> Index::WordLookup(std::string_view word) const {
   }
   // One character, or a pair, is a key as it is.
   if (units.size() <= 2) {
-    found.sure = Postings(kGramKey + folded);
+    sure(kGramKey + folded);
     return found;
   }
   std::optional<std::vector<Posting>> list;
@@ -393,8 +406,10 @@ std::optional<WordPostings> Index::WordLookup(std::string_view word) const {
 std::optional<std::vector<uint32_t>> Index::WordCandidates(std::string_view word) const {
   std::optional<WordPostings> found = WordLookup(word);
   if (!found) return std::nullopt;
+  std::vector<Posting> all = found->maybe;
+  for (const std::string& key : found->sure_keys) all = Union(all, Postings(key));
   std::vector<uint32_t> ids;
-  for (const Posting& p : Union(found->sure, found->maybe)) ids.push_back(p.id);
+  for (const Posting& p : all) ids.push_back(p.id);
   return ids;
 }
 

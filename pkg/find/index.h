@@ -24,6 +24,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <utility>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,10 +49,11 @@ struct Posting {
   int fields = 0;
 };
 
-// Where a word matches: sure, in exactly those fields; maybe, in at most
-// those fields (the texts must tell).
+// Where a word matches: under the sure keys, in exactly the fields their
+// postings give; in maybe, in at most the fields given (the texts must
+// tell).
 struct WordPostings {
-  std::vector<Posting> sure;
+  std::vector<std::string> sure_keys;
   std::vector<Posting> maybe;
 };
 
@@ -78,19 +81,18 @@ class Index {
   // index cannot tell. Each list sorted by id.
   std::optional<WordPostings> WordLookup(std::string_view word) const;
 
+  // Each posting under key, in order of ids.
+  void ForEach(std::string_view key, const std::function<void(Posting)>& visit) const;
+
   EntryRef Ref(uint32_t id) const;
   uint32_t size() const { return entries_; }
 
  private:
-  // Where a word matches as one key of the text, and where it may match
-  // across several.
-  struct WordParts {
-    std::vector<Posting> whole;
-    std::vector<Posting> spanning;
-  };
-  WordParts WordAt(std::string_view word, size_t from, std::vector<std::optional<std::vector<Posting>>>* memo) const;
-  std::optional<std::vector<Posting>> Find(std::string_view key) const;
+  std::optional<std::pair<size_t, uint32_t>> Locate(std::string_view key) const;
   std::vector<Posting> Postings(std::string_view key) const;
+  std::vector<std::string> WholeKeys(std::string_view word, size_t from) const;
+  std::vector<Posting> Spanning(std::string_view word, size_t from,
+                                std::vector<std::optional<std::vector<Posting>>>* memo) const;
   std::vector<Posting> WordFrom(std::string_view word, size_t from,
                                 std::vector<std::optional<std::vector<Posting>>>* memo) const;
   std::string_view Text(uint32_t offset, uint32_t length) const;

@@ -7,10 +7,16 @@
 namespace qelvo::find {
 namespace {
 
-// Per entry, the fields where a term surely matches and where it may.
+// Per entry, the fields where a term surely matches (low bits) and where
+// it may (high bits), one byte each.
+constexpr int kMaybeShift = 4;
+
 struct TermFields {
-  std::vector<uint8_t> sure, maybe;
+  std::vector<uint8_t> fields;
   std::vector<std::pair<std::string_view, std::vector<Posting>>> unsure;  // word, where it may match
+
+  int Sure(uint32_t id) const { return fields[id] & ((1 << kMaybeShift) - 1); }
+  int Any(uint32_t id) const { return Sure(id) | (fields[id] >> kMaybeShift); }
 };
 
 int Best(int levels) {
@@ -34,17 +40,16 @@ bool Better(const Ranked& a, const Ranked& b) {
   return key(a) < key(b);
 }
 
-// Only hits scoring at least the limit-th best score can be shown; the
-// name's tie-breaks are worked out for those alone.
-void KeepContenders(std::vector<Ranked>* hits, size_t limit) {
-  if (limit == 0 || hits->size() <= limit) return;
-  std::vector<int> scores;
-  scores.reserve(hits->size());
-  for (const Ranked& r : *hits) scores.push_back(r.score);
-  std::nth_element(scores.begin(), scores.begin() + static_cast<std::ptrdiff_t>(limit - 1), scores.end(),
-                   std::greater<>());
-  int floor = scores[limit - 1];
-  std::erase_if(*hits, [floor](const Ranked& r) { return r.score < floor; });
+// The score and extra of the id when every term matches it.
+std::optional<std::pair<int, int>> Scored(const std::vector<TermFields>& terms, uint32_t id) {
+  int score = 0, extra = 0;
+  for (const TermFields& f : terms) {
+    int levels = f.Sure(id);
+    if (levels == 0) return std::nullopt;
+    score += Best(levels);
+    extra += levels - Best(levels);
+  }
+  return std::make_pair(score, extra);
 }
 
 }  // namespace
@@ -58,20 +63,26 @@ std::optional<Ranking> Rank(const Index& index, const std::vector<std::string>& 
   const uint32_t n = index.size();
   std::vector<TermFields> fields(alternatives.size());
   for (size_t t = 0; t < alternatives.size(); ++t) {
-    fields[t].sure.assign(n, 0);
-    fields[t].maybe.assign(n, 0);
+    TermFields& f = fields[t];
+    f.fields.assign(n, 0);
     for (const std::string& word : alternatives[t].all) {
       std::optional<WordPostings> found = index.WordLookup(word);
       if (!found) return std::nullopt;
-      for (const Posting& p : found->sure) fields[t].sure[p.id] |= static_cast<uint8_t>(p.fields);
-      for (const Posting& p : found->maybe) fields[t].maybe[p.id] |= static_cast<uint8_t>(p.fields);
-      if (!found->maybe.empty()) fields[t].unsure.emplace_back(word, std::move(found->maybe));
+      for (const std::string& key : found->sure_keys) {
+        index.ForEach(key, [&f, n](Posting p) {
+          if (p.id < n) f.fields[p.id] |= static_cast<uint8_t>(p.fields);
+        });
+      }
+      for (const Posting& p : found->maybe) {
+        if (p.id < n) f.fields[p.id] |= static_cast<uint8_t>(p.fields << kMaybeShift);
+      }
+      if (!found->maybe.empty()) f.unsure.emplace_back(word, std::move(found->maybe));
     }
   }
   auto in_product = [&](uint32_t id) { return product.empty() || index.Ref(id).product == product; };
   auto may_hit = [&](uint32_t id) {
     for (const TermFields& f : fields) {
-      if ((f.sure[id] | f.maybe[id]) == 0) return false;
+      if (f.Any(id) == 0) return false;
     }
     return in_product(id);
   };
@@ -82,39 +93,45 @@ std::optional<Ranking> Rank(const Index& index, const std::vector<std::string>& 
   for (TermFields& f : fields) {
     for (const auto& [word, postings] : f.unsure) {
       for (const Posting& p : postings) {
-        if ((p.fields & ~f.sure[p.id]) == 0 || !may_hit(p.id)) continue;
+        if (p.id >= n || (p.fields & ~f.Sure(p.id)) == 0 || !may_hit(p.id)) continue;
         auto it = loaded.find(p.id);
         if (it == loaded.end()) it = loaded.emplace(p.id, load(p.id)).first;
-        f.sure[p.id] |= static_cast<uint8_t>(WordFields(it->second, word));
+        f.fields[p.id] |= static_cast<uint8_t>(WordFields(it->second, word));
       }
     }
   }
 
-  std::vector<Ranked> hits;
+  // Only hits scoring at least the limit-th best can be shown: a count of
+  // hits per score finds that floor without keeping every hit.
+  std::vector<size_t> per_score(kName * alternatives.size() + 1, 0);
   for (uint32_t id = 0; id < n; ++id) {
+    std::optional<std::pair<int, int>> scored = Scored(fields, id);
+    if (scored && in_product(id)) ++per_score[scored->first];
+  }
+  for (size_t count : per_score) ranking.total += count;
+  int floor = 0;
+  if (limit != 0) {
+    size_t better = 0;
+    for (floor = static_cast<int>(per_score.size()) - 1; floor > 0; --floor) {
+      better += per_score[floor];
+      if (better >= limit) break;
+    }
+  }
+  std::vector<Ranked> contenders;
+  for (uint32_t id = 0; id < n; ++id) {
+    std::optional<std::pair<int, int>> scored = Scored(fields, id);
+    if (!scored || scored->first < floor || !in_product(id)) continue;
     Ranked r;
     r.id = id;
-    bool all = true;
-    for (const TermFields& f : fields) {
-      int levels = f.sure[id];
-      if (levels == 0) {
-        all = false;
-        break;
-      }
-      r.score += Best(levels);
-      r.extra += levels - Best(levels);
-    }
-    if (all && in_product(id)) hits.push_back(r);
-  }
-  ranking.total = hits.size();
-  KeepContenders(&hits, limit);
-  for (Ranked& r : hits) {
-    r.ref = index.Ref(r.id);
+    std::tie(r.score, r.extra) = *scored;
+    r.ref = index.Ref(id);
     r.ties = NameTiesOf(r.ref.action, alternatives);
+    contenders.push_back(r);
   }
-  size_t shown = limit == 0 ? hits.size() : std::min(limit, hits.size());
-  std::partial_sort(hits.begin(), hits.begin() + static_cast<std::ptrdiff_t>(shown), hits.end(), Better);
-  for (size_t i = 0; i < shown; ++i) ranking.shown.push_back(hits[i].id);
+  size_t shown = limit == 0 ? contenders.size() : std::min(limit, contenders.size());
+  std::partial_sort(contenders.begin(), contenders.begin() + static_cast<std::ptrdiff_t>(shown), contenders.end(),
+                    Better);
+  for (size_t i = 0; i < shown; ++i) ranking.shown.push_back(contenders[i].id);
   return ranking;
 }
 
