@@ -1,6 +1,7 @@
 #include "pkg/find/rank.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <tuple>
 #include <unordered_map>
 
@@ -40,16 +41,26 @@ bool Better(const Ranked& a, const Ranked& b) {
   return key(a) < key(b);
 }
 
-// The score and extra of the id when every term matches it.
-std::optional<std::pair<int, int>> Scored(const std::vector<TermFields>& terms, uint32_t id) {
-  int score = 0, extra = 0;
-  for (const TermFields& f : terms) {
-    int levels = f.Sure(id);
-    if (levels == 0) return std::nullopt;
-    score += Best(levels);
-    extra += levels - Best(levels);
+// Each entry's score when every term matches it, else 0; term by term,
+// in runs the compiler can widen, as it is the one pass over every entry.
+std::vector<uint16_t> Scores(const std::vector<TermFields>& terms, uint32_t n) {
+  static constexpr uint16_t kBest[16] = {0, 1, 2, 2, 4, 4, 4, 4, 8, 8, 8, 8, 8, 8, 8, 8};
+  std::vector<uint16_t> scores(n, 0);
+  for (size_t t = 0; t < terms.size(); ++t) {
+    const uint8_t* fields = terms[t].fields.data();
+    for (uint32_t id = 0; id < n; ++id) {
+      uint16_t best = kBest[fields[id] & 15];
+      bool alive = best != 0 && (t == 0 || scores[id] != 0);
+      scores[id] = alive ? static_cast<uint16_t>(scores[id] + best) : 0;
+    }
   }
-  return std::make_pair(score, extra);
+  return scores;
+}
+
+int Extra(const std::vector<TermFields>& terms, uint32_t id) {
+  int extra = 0;
+  for (const TermFields& f : terms) extra += f.Sure(id) - Best(f.Sure(id));
+  return extra;
 }
 
 }  // namespace
@@ -60,6 +71,8 @@ std::optional<Ranking> Rank(const Index& index, const std::vector<std::string>& 
   for (const std::string& term : terms) alternatives.push_back(Alternatives(term, synonyms));
   Ranking ranking;
   if (alternatives.empty()) return ranking;
+  // A score is held in 16 bits; so many terms are left to the texts.
+  if (alternatives.size() > UINT16_MAX / kName) return std::nullopt;
   const uint32_t n = index.size();
   std::vector<TermFields> fields(alternatives.size());
   for (size_t t = 0; t < alternatives.size(); ++t) {
@@ -103,27 +116,28 @@ std::optional<Ranking> Rank(const Index& index, const std::vector<std::string>& 
 
   // Only hits scoring at least the limit-th best can be shown: a count of
   // hits per score finds that floor without keeping every hit.
+  std::vector<uint16_t> scores = Scores(fields, n);
   std::vector<size_t> per_score(kName * alternatives.size() + 1, 0);
   for (uint32_t id = 0; id < n; ++id) {
-    std::optional<std::pair<int, int>> scored = Scored(fields, id);
-    if (scored && in_product(id)) ++per_score[scored->first];
+    if (scores[id] == 0 || !in_product(id)) continue;
+    ++per_score[scores[id]];
+    ++ranking.total;
   }
-  for (size_t count : per_score) ranking.total += count;
-  int floor = 0;
+  int floor = 1;
   if (limit != 0) {
     size_t better = 0;
-    for (floor = static_cast<int>(per_score.size()) - 1; floor > 0; --floor) {
+    for (floor = static_cast<int>(per_score.size()) - 1; floor > 1; --floor) {
       better += per_score[floor];
       if (better >= limit) break;
     }
   }
   std::vector<Ranked> contenders;
   for (uint32_t id = 0; id < n; ++id) {
-    std::optional<std::pair<int, int>> scored = Scored(fields, id);
-    if (!scored || scored->first < floor || !in_product(id)) continue;
+    if (scores[id] < floor || !in_product(id)) continue;
     Ranked r;
     r.id = id;
-    std::tie(r.score, r.extra) = *scored;
+    r.score = scores[id];
+    r.extra = Extra(fields, id);
     r.ref = index.Ref(id);
     r.ties = NameTiesOf(r.ref.action, alternatives);
     contenders.push_back(r);

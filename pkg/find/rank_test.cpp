@@ -132,6 +132,9 @@ TEST_F(RankTest, WordsTheIndexCannotTellLeaveItToTheTexts) {
            {""}, {"update*s"}, {std::string("\x80\x80")}, {"vpc", ""}}) {
     EXPECT_FALSE(Ranked(terms, "", 10).has_value()) << ::testing::PrintToString(terms);
   }
+  // More terms than a score can count.
+  EXPECT_FALSE(Ranked(std::vector<std::string>(9000, "vpc"), "", 10).has_value());
+  EXPECT_TRUE(Ranked(std::vector<std::string>(8000, "vpc"), "", 10).has_value());
 }
 
 }  // namespace
