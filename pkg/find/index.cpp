@@ -11,7 +11,6 @@ namespace {
 
 constexpr std::string_view kMagic = "QFINDIX1";
 constexpr char kWordKey = 'w', kGramKey = 'g', kPatternKey = 'p', kPhraseKey = 's';
-constexpr int kFieldBits = 4;  // a posting is its id's delta and its fields
 // Header: magic, then product, entry and key counts, pool and postings sizes.
 constexpr size_t kHeader = 8 + 5 * 4;
 constexpr size_t kProductRecord = 8;  // pool offset, length
@@ -221,7 +220,7 @@ std::string BuildIndex(const std::vector<Entry>& entries, const std::vector<std:
     tables.U32(static_cast<uint32_t>(ids.size()));
     uint32_t last = 0;
     for (const Posting& p : ids) {
-      Varint(&lists, (uint64_t{p.id - last} << kFieldBits) | static_cast<uint64_t>(p.fields));
+      Varint(&lists, (uint64_t{p.id - last} << Index::kFieldBits) | static_cast<uint64_t>(p.fields));
       last = p.id;
     }
   }
@@ -289,24 +288,6 @@ std::optional<std::pair<size_t, uint32_t>> Index::Locate(std::string_view key) c
   size_t at = key_table_ + size_t{lo} * kKeyRecord;
   if (Text(U32(at), U32(at + 4)) != key) return std::nullopt;
   return std::make_pair(postings_ + U32(at + 8), U32(at + 12));
-}
-
-void Index::ForEach(std::string_view key, const std::function<void(Posting)>& visit) const {
-  std::optional<std::pair<size_t, uint32_t>> located = Locate(key);
-  if (!located) return;
-  auto [pos, count] = *located;
-  size_t end = postings_ + postings_size_;
-  uint32_t last = 0;
-  for (uint32_t i = 0; i < count && pos < end; ++i) {
-    uint64_t v = 0;
-    for (int shift = 0; pos < end && shift < 64; shift += 7) {
-      auto b = static_cast<unsigned char>(bytes_[pos++]);
-      v |= static_cast<uint64_t>(b & 0x7F) << shift;
-      if ((b & 0x80) == 0) break;
-    }
-    last += static_cast<uint32_t>(v >> kFieldBits);
-    visit({last, static_cast<int>(v & ((1u << kFieldBits) - 1))});
-  }
 }
 
 std::vector<Posting> Index::Postings(std::string_view key) const {

@@ -24,7 +24,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <utility>
 #include <optional>
 #include <string>
@@ -63,6 +62,8 @@ std::string BuildIndex(const std::vector<Entry>& entries, const std::vector<std:
 
 class Index {
  public:
+  static constexpr int kFieldBits = 4;  // a posting is its id's delta and its fields
+
   // Reads a serialised index; it points into bytes, which must outlive it.
   // Only the header is read here.
   static Result<Index> Load(std::string_view bytes);
@@ -81,8 +82,26 @@ class Index {
   // index cannot tell. Each list sorted by id.
   std::optional<WordPostings> WordLookup(std::string_view word) const;
 
-  // Each posting under key, in order of ids.
-  void ForEach(std::string_view key, const std::function<void(Posting)>& visit) const;
+  // Each posting under key, in order of ids; inline, as the largest lists
+  // run to tens of thousands.
+  template <typename Visit>
+  void ForEach(std::string_view key, Visit&& visit) const {
+    std::optional<std::pair<size_t, uint32_t>> located = Locate(key);
+    if (!located) return;
+    auto [pos, count] = *located;
+    const size_t end = postings_ + postings_size_;
+    uint32_t last = 0;
+    for (uint32_t i = 0; i < count && pos < end; ++i) {
+      uint64_t v = 0;
+      for (int shift = 0; pos < end && shift < 64; shift += 7) {
+        auto b = static_cast<unsigned char>(bytes_[pos++]);
+        v |= static_cast<uint64_t>(b & 0x7F) << shift;
+        if ((b & 0x80) == 0) break;
+      }
+      last += static_cast<uint32_t>(v >> kFieldBits);
+      visit(Posting{last, static_cast<int>(v & ((1u << kFieldBits) - 1))});
+    }
+  }
 
   EntryRef Ref(uint32_t id) const;
   uint32_t size() const { return entries_; }
