@@ -92,11 +92,15 @@ class Index {
     const size_t end = postings_ + postings_size_;
     uint32_t last = 0;
     for (uint32_t i = 0; i < count && pos < end; ++i) {
-      uint64_t v = 0;
-      for (int shift = 0; pos < end && shift < 64; shift += 7) {
-        auto b = static_cast<unsigned char>(bytes_[pos++]);
-        v |= static_cast<uint64_t>(b & 0x7F) << shift;
-        if ((b & 0x80) == 0) break;
+      // Most postings of a long list are one byte: a near id.
+      uint64_t v = static_cast<unsigned char>(bytes_[pos++]);
+      if (v >= 0x80) {
+        v &= 0x7F;
+        for (int shift = 7; pos < end && shift < 64; shift += 7) {
+          auto b = static_cast<unsigned char>(bytes_[pos++]);
+          v |= static_cast<uint64_t>(b & 0x7F) << shift;
+          if ((b & 0x80) == 0) break;
+        }
       }
       last += static_cast<uint32_t>(v >> kFieldBits);
       visit(Posting{last, static_cast<int>(v & ((1u << kFieldBits) - 1))});

@@ -291,9 +291,11 @@ NameTies NameTiesOf(std::string_view action, const std::vector<TermWords>& terms
   NameTies ties;
   NameWords name_words(action);
   for (const TermWords& words : terms) {
-    for (const std::string& w : words.all) MatchName(action, w, &name_words);
-    bool direct = std::any_of(words.direct.begin(), words.direct.end(),
-                              [&](const std::string& w) { return MatchName(action, w, &name_words); });
+    bool direct = false;
+    for (const std::string& w : words.all) {
+      bool in_name = MatchName(action, w, &name_words);
+      direct = direct || (in_name && std::find(words.direct.begin(), words.direct.end(), w) != words.direct.end());
+    }
     ties.direct += direct ? 1 : 0;
   }
   ties.uncovered_words = name_words.Uncovered();
