@@ -217,12 +217,19 @@ std::string BuildIndex(const std::vector<Entry>& entries, const std::vector<std:
     tables.U32(pooled(key));
     tables.U32(static_cast<uint32_t>(key.size()));
     tables.U32(static_cast<uint32_t>(lists.size()));
-    tables.U32(static_cast<uint32_t>(ids.size()));
+    std::string sparse;
     uint32_t last = 0;
     for (const Posting& p : ids) {
-      Varint(&lists, (uint64_t{p.id - last} << Index::kFieldBits) | static_cast<uint64_t>(p.fields));
+      Varint(&sparse, (uint64_t{p.id - last} << Index::kFieldBits) | static_cast<uint64_t>(p.fields));
       last = p.id;
     }
+    // A list that most entries are on is smaller, and read faster, as the
+    // fields of every entry, two to a byte.
+    std::string dense((entries.size() + 1) / 2, '\0');
+    for (const Posting& p : ids) dense[p.id / 2] = static_cast<char>(dense[p.id / 2] | (p.fields << (4 * (p.id % 2))));
+    bool is_dense = dense.size() < sparse.size();
+    tables.U32(static_cast<uint32_t>(ids.size()) | (is_dense ? Index::kDense : 0));
+    lists.append(is_dense ? dense : sparse);
   }
   w.U32(static_cast<uint32_t>(pool.size()));
   w.U32(static_cast<uint32_t>(lists.size()));
@@ -288,6 +295,22 @@ std::optional<std::pair<size_t, uint32_t>> Index::Locate(std::string_view key) c
   size_t at = key_table_ + size_t{lo} * kKeyRecord;
   if (Text(U32(at), U32(at + 4)) != key) return std::nullopt;
   return std::make_pair(postings_ + U32(at + 8), U32(at + 12));
+}
+
+void Index::OrFields(std::string_view key, uint8_t* fields) const {
+  std::optional<std::pair<size_t, uint32_t>> located = Locate(key);
+  if (located && (located->second & kDense) && postings_ + postings_size_ - located->first >= (size_t{entries_} + 1) / 2) {
+    const auto* nibbles = reinterpret_cast<const unsigned char*>(bytes_.data() + located->first);
+    for (uint32_t id = 0; id + 1 < entries_; id += 2) {
+      fields[id] |= nibbles[id / 2] & 0xF;
+      fields[id + 1] |= nibbles[id / 2] >> 4;
+    }
+    if (entries_ % 2) fields[entries_ - 1] |= nibbles[entries_ / 2] & 0xF;
+    return;
+  }
+  ForEach(key, [fields, this](Posting p) {
+    if (p.id < entries_) fields[p.id] |= static_cast<uint8_t>(p.fields);
+  });
 }
 
 std::vector<Posting> Index::Postings(std::string_view key) const {

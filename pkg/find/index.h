@@ -63,6 +63,7 @@ std::string BuildIndex(const std::vector<Entry>& entries, const std::vector<std:
 class Index {
  public:
   static constexpr int kFieldBits = 4;  // a posting is its id's delta and its fields
+  static constexpr uint32_t kDense = 0x80000000;  // on a key's count: its list is a nibble per entry
 
   // Reads a serialised index; it points into bytes, which must outlive it.
   // Only the header is read here.
@@ -90,6 +91,14 @@ class Index {
     if (!located) return;
     auto [pos, count] = *located;
     const size_t end = postings_ + postings_size_;
+    if (count & kDense) {
+      if (end - pos < (size_t{entries_} + 1) / 2) return;
+      for (uint32_t id = 0; id < entries_; ++id) {
+        int fields = (static_cast<unsigned char>(bytes_[pos + id / 2]) >> (4 * (id % 2))) & 0xF;
+        if (fields != 0) visit(Posting{id, fields});
+      }
+      return;
+    }
     uint32_t last = 0;
     for (uint32_t i = 0; i < count && pos < end; ++i) {
       // Most postings of a long list are one byte: a near id.
@@ -106,6 +115,10 @@ class Index {
       visit(Posting{last, static_cast<int>(v & ((1u << kFieldBits) - 1))});
     }
   }
+
+  // ORs the fields of each posting under key into fields[id] (one byte
+  // for each of size() entries).
+  void OrFields(std::string_view key, uint8_t* fields) const;
 
   EntryRef Ref(uint32_t id) const;
   uint32_t size() const { return entries_; }

@@ -44,14 +44,18 @@ bool Better(const Ranked& a, const Ranked& b) {
 // Each entry's score when every term matches it, else 0; term by term,
 // in runs the compiler can widen, as it is the one pass over every entry.
 std::vector<uint16_t> Scores(const std::vector<TermFields>& terms, uint32_t n) {
-  static constexpr uint16_t kBest[16] = {0, 1, 2, 2, 4, 4, 4, 4, 8, 8, 8, 8, 8, 8, 8, 8};
   std::vector<uint16_t> scores(n, 0);
   for (size_t t = 0; t < terms.size(); ++t) {
     const uint8_t* fields = terms[t].fields.data();
+    uint16_t* score = scores.data();
     for (uint32_t id = 0; id < n; ++id) {
-      uint16_t best = kBest[fields[id] & 15];
-      bool alive = best != 0 && (t == 0 || scores[id] != 0);
-      scores[id] = alive ? static_cast<uint16_t>(scores[id] + best) : 0;
+      // The highest of the sure bits: smeared down, less its lower half.
+      uint16_t smeared = fields[id] & 0xF;
+      smeared |= smeared >> 1;
+      smeared |= smeared >> 2;
+      auto best = static_cast<uint16_t>(smeared - (smeared >> 1));
+      uint16_t alive = (best != 0) & (t == 0 || score[id] != 0);
+      score[id] = static_cast<uint16_t>((score[id] + best) * alive);
     }
   }
   return scores;
@@ -81,11 +85,7 @@ std::optional<Ranking> Rank(const Index& index, const std::vector<std::string>& 
     for (const std::string& word : alternatives[t].all) {
       std::optional<WordPostings> found = index.WordLookup(word);
       if (!found) return std::nullopt;
-      for (const std::string& key : found->sure_keys) {
-        index.ForEach(key, [&f, n](Posting p) {
-          if (p.id < n) f.fields[p.id] |= static_cast<uint8_t>(p.fields);
-        });
-      }
+      for (const std::string& key : found->sure_keys) index.OrFields(key, f.fields.data());
       for (const Posting& p : found->maybe) {
         if (p.id < n) f.fields[p.id] |= static_cast<uint8_t>(p.fields << kMaybeShift);
       }

@@ -61,6 +61,7 @@ class RankTest : public ::testing::Test {
       {"qnet", "虚拟私有云", "DescribeVpcs", "查询VPC列表", "/v4/vpc/list", {{"regionID", "资源池"}}},
       {"qnet", "虚拟私有云", "DescribeVpcPeers", "查询对等连接列表", "/v4/vpc/peer/list", {{"vpcID", "云主机所在"}}},
       {"qnet2", "虚拟私有云", "DescribeVpcs", "查询VPC列表", "/v4/vpc/list", {{"regionID", "资源池"}}},
+      {"qnet2", "虚拟私有云", "DescribeZones", "查询可用区", "/v4/zone/list", {}},  // an odd count: half a byte
   };
   std::string bytes_;
   std::optional<Index> index_;
@@ -85,7 +86,8 @@ TEST_F(RankTest, SameHitsInTheSameOrderAsTheSearch) {
            {{"show-x"}, ""},                 // a separator the table does not know
            {{"虚拟私有云"}, ""},             // three characters or more, of the table
            {{"云主机所在"}, ""},             // and not of the table
-           {{"查询"}, ""},
+           {{"查询"}, ""},                   // on most entries: a list of every entry's fields
+           {{"list"}, ""},
            {{"云"}, ""},
            {{"vpc列表"}, ""},
            {{"/v4/vpc/list"}, ""},
