@@ -132,6 +132,7 @@ std::optional<Ranking> Rank(const Index& index, const std::vector<std::string>& 
     }
   }
   std::vector<Ranked> contenders;
+  NameTieBreaker ties(alternatives);
   for (uint32_t id = 0; id < n; ++id) {
     if (scores[id] < floor || !in_product(id)) continue;
     Ranked r;
@@ -139,7 +140,7 @@ std::optional<Ranking> Rank(const Index& index, const std::vector<std::string>& 
     r.score = scores[id];
     r.extra = Extra(fields, id);
     r.ref = index.Ref(id);
-    r.ties = NameTiesOf(r.ref.action, alternatives);
+    r.ties = ties.Of(r.ref.action);
     contenders.push_back(r);
   }
   size_t shown = limit == 0 ? contenders.size() : std::min(limit, contenders.size());

@@ -287,14 +287,26 @@ int WordFields(const Entry& e, std::string_view word) {
   return MatchTerm(e, words, kAllLive, &name_words, nullptr).levels;
 }
 
-NameTies NameTiesOf(std::string_view action, const std::vector<TermWords>& terms) {
+NameTieBreaker::NameTieBreaker(const std::vector<TermWords>& terms) {
+  for (const TermWords& words : terms) {
+    std::vector<Word>& term = terms_.emplace_back();
+    for (const std::string& w : words.all) {
+      // Other text never matches a name (MatchName).
+      if (w.find('*') == std::string::npos && !IsAscii(w)) continue;
+      bool direct = std::find(words.direct.begin(), words.direct.end(), w) != words.direct.end();
+      term.push_back({w, direct});
+    }
+  }
+}
+
+NameTies NameTieBreaker::Of(std::string_view action) const {
   NameTies ties;
   NameWords name_words(action);
-  for (const TermWords& words : terms) {
+  for (const std::vector<Word>& words : terms_) {
     bool direct = false;
-    for (const std::string& w : words.all) {
-      bool in_name = MatchName(action, w, &name_words);
-      direct = direct || (in_name && std::find(words.direct.begin(), words.direct.end(), w) != words.direct.end());
+    for (const Word& w : words) {
+      bool in_name = MatchName(action, w.text, &name_words);
+      direct = direct || (in_name && w.direct);
     }
     ties.direct += direct ? 1 : 0;
   }

@@ -83,6 +83,18 @@ struct NameTies {
   int uncovered_words = 0;
   int direct = 0;
 };
-NameTies NameTiesOf(std::string_view action, const std::vector<TermWords>& terms);
+class NameTieBreaker {
+ public:
+  // The words that can match a name are picked once, for many names.
+  explicit NameTieBreaker(const std::vector<TermWords>& terms);
+  NameTies Of(std::string_view action) const;
+
+ private:
+  struct Word {
+    std::string_view text;
+    bool direct = false;
+  };
+  std::vector<std::vector<Word>> terms_;
+};
 
 }  // namespace qelvo::find
