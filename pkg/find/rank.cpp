@@ -20,6 +20,12 @@ struct TermFields {
   int Any(uint32_t id) const { return Sure(id) | (fields[id] >> kMaybeShift); }
 };
 
+int Best(int levels) {
+  for (int w : {kName, kSummary, kDescription, kParam}) {
+    if (levels & w) return w;
+  }
+  return 0;
+}
 
 struct Ranked {
   uint32_t id = 0;
@@ -35,25 +41,24 @@ bool Better(const Ranked& a, const Ranked& b) {
   return key(a) < key(b);
 }
 
-// The highest of the sure fields: smeared down, less its lower half.
-int Best(int levels) {
-  int smeared = levels & 0xF;
-  smeared |= smeared >> 1;
-  smeared |= smeared >> 2;
-  return smeared - (smeared >> 1);
-}
-
-// The id's score when every term matches it, else 0; worked out afresh
-// where needed rather than kept, as a table of every entry's would cost
-// more pages than the sums do.
-int ScoreOf(const std::vector<TermFields>& terms, uint32_t id) {
-  int score = 0;
-  for (const TermFields& f : terms) {
-    int best = Best(f.Sure(id));
-    if (best == 0) return 0;
-    score += best;
+// Each entry's score when every term matches it, else 0; term by term,
+// in runs the compiler can widen, as it is the one pass over every entry.
+std::vector<uint16_t> Scores(const std::vector<TermFields>& terms, uint32_t n) {
+  std::vector<uint16_t> scores(n, 0);
+  for (size_t t = 0; t < terms.size(); ++t) {
+    const uint8_t* fields = terms[t].fields.data();
+    uint16_t* score = scores.data();
+    for (uint32_t id = 0; id < n; ++id) {
+      // The highest of the sure bits: smeared down, less its lower half.
+      uint16_t smeared = fields[id] & 0xF;
+      smeared |= smeared >> 1;
+      smeared |= smeared >> 2;
+      auto best = static_cast<uint16_t>(smeared - (smeared >> 1));
+      uint16_t alive = (best != 0) & (t == 0 || score[id] != 0);
+      score[id] = static_cast<uint16_t>((score[id] + best) * alive);
+    }
   }
-  return score;
+  return scores;
 }
 
 int Extra(const std::vector<TermFields>& terms, uint32_t id) {
@@ -70,8 +75,7 @@ std::optional<Ranking> Rank(const Index& index, const std::vector<std::string>& 
   for (const std::string& term : terms) alternatives.push_back(Alternatives(term, synonyms));
   Ranking ranking;
   if (alternatives.empty()) return ranking;
-  // Hits are counted for every score a query can reach; a command line of
-  // so many terms is left to the texts.
+  // A score is held in 16 bits; so many terms are left to the texts.
   if (alternatives.size() > UINT16_MAX / kName) return std::nullopt;
   const uint32_t n = index.size();
   std::vector<TermFields> fields(alternatives.size());
@@ -112,11 +116,11 @@ std::optional<Ranking> Rank(const Index& index, const std::vector<std::string>& 
 
   // Only hits scoring at least the limit-th best can be shown: a count of
   // hits per score finds that floor without keeping every hit.
+  std::vector<uint16_t> scores = Scores(fields, n);
   std::vector<size_t> per_score(kName * alternatives.size() + 1, 0);
   for (uint32_t id = 0; id < n; ++id) {
-    int score = ScoreOf(fields, id);
-    if (score == 0 || !in_product(id)) continue;
-    ++per_score[score];
+    if (scores[id] == 0 || !in_product(id)) continue;
+    ++per_score[scores[id]];
     ++ranking.total;
   }
   int floor = 1;
@@ -130,11 +134,10 @@ std::optional<Ranking> Rank(const Index& index, const std::vector<std::string>& 
   std::vector<Ranked> contenders;
   NameTieBreaker ties(alternatives);
   for (uint32_t id = 0; id < n; ++id) {
-    int score = ScoreOf(fields, id);
-    if (score < floor || !in_product(id)) continue;
+    if (scores[id] < floor || !in_product(id)) continue;
     Ranked r;
     r.id = id;
-    r.score = score;
+    r.score = scores[id];
     r.extra = Extra(fields, id);
     r.ref = index.Ref(id);
     r.ties = ties.Of(r.ref.action);
