@@ -133,6 +133,7 @@ std::optional<Ranking> Rank(const Index& index, const std::vector<std::string>& 
   }
   std::vector<Ranked> contenders;
   NameTieBreaker ties(alternatives);
+  std::unordered_map<std::string_view, NameTies> tie_of_name;
   for (uint32_t id = 0; id < n; ++id) {
     if (scores[id] < floor || !in_product(id)) continue;
     Ranked r;
@@ -140,7 +141,10 @@ std::optional<Ranking> Rank(const Index& index, const std::vector<std::string>& 
     r.score = scores[id];
     r.extra = Extra(fields, id);
     r.ref = index.Ref(id);
-    r.ties = ties.Of(r.ref.action);
+    // Products share action names, and the name alone decides these.
+    auto known = tie_of_name.find(r.ref.action);
+    if (known == tie_of_name.end()) known = tie_of_name.emplace(r.ref.action, ties.Of(r.ref.action)).first;
+    r.ties = known->second;
     contenders.push_back(r);
   }
   size_t shown = limit == 0 ? contenders.size() : std::min(limit, contenders.size());
