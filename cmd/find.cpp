@@ -21,17 +21,17 @@ namespace {
 constexpr int64_t kDefaultLimit = 10;
 
 void PrintLines(std::ostream& out, const std::vector<find::Hit>& hits) {
-  for (size_t i = 0; i < hits.size(); ++i) {
-    const find::Entry& e = *hits[i].entry;
+  for (const find::Hit& hit : hits) {
+    const find::Entry& e = *hit.entry;
     out << e.product << ' ' << e.action << "  " << e.summary << '\n';
   }
 }
 
 void PrintJSON(std::ostream& out, const std::vector<find::Hit>& hits) {
   json::Array list;
-  for (size_t i = 0; i < hits.size(); ++i) {
-    const find::Entry& e = *hits[i].entry;
-    json::Array matched(hits[i].matched.begin(), hits[i].matched.end());
+  for (const find::Hit& hit : hits) {
+    const find::Entry& e = *hit.entry;
+    json::Array matched(hit.matched.begin(), hit.matched.end());
     list.push_back(json::Object{{"product", e.product},
                                 {"action", e.action},
                                 {"summary", e.summary},
@@ -128,12 +128,12 @@ Found FindByTexts(const CommandTable& table, std::string_view index_bytes, std::
   std::vector<find::Hit> hits = find::Search(narrowed.entries, terms, find::Synonyms::Builtin(), may_hold);
   found.total = hits.size();
   size_t shown = limit == 0 ? hits.size() : std::min(hits.size(), limit);
+  // The hits point into narrowed, which ends here.
+  for (size_t i = 0; i < shown; ++i) found.entries.push_back(*hits[i].entry);
   for (size_t i = 0; i < shown; ++i) {
-    found.entries.push_back(*hits[i].entry);
-    hits[i].entry = nullptr;
+    hits[i].entry = &found.entries[i];
     found.shown.push_back(std::move(hits[i]));
   }
-  for (size_t i = 0; i < shown; ++i) found.shown[i].entry = &found.entries[i];
   return found;
 }
 
