@@ -12,6 +12,7 @@
 #include "pkg/base/terminal.h"
 #include "pkg/commands/find_entries.h"
 #include "pkg/find/index.h"
+#include "pkg/find/rank.h"
 #include "pkg/json/json.h"
 
 namespace qelvo::cmd {
@@ -19,18 +20,18 @@ namespace {
 
 constexpr int64_t kDefaultLimit = 10;
 
-void PrintLines(std::ostream& out, const std::vector<find::Hit>& hits, size_t shown) {
-  for (size_t i = 0; i < shown; ++i) {
-    const find::Entry& e = *hits[i].entry;
+void PrintLines(std::ostream& out, const std::vector<find::Hit>& hits) {
+  for (const find::Hit& hit : hits) {
+    const find::Entry& e = *hit.entry;
     out << e.product << ' ' << e.action << "  " << e.summary << '\n';
   }
 }
 
-void PrintJSON(std::ostream& out, const std::vector<find::Hit>& hits, size_t shown) {
+void PrintJSON(std::ostream& out, const std::vector<find::Hit>& hits) {
   json::Array list;
-  for (size_t i = 0; i < shown; ++i) {
-    const find::Entry& e = *hits[i].entry;
-    json::Array matched(hits[i].matched.begin(), hits[i].matched.end());
+  for (const find::Hit& hit : hits) {
+    const find::Entry& e = *hit.entry;
+    json::Array matched(hit.matched.begin(), hit.matched.end());
     list.push_back(json::Object{{"product", e.product},
                                 {"action", e.action},
                                 {"summary", e.summary},
@@ -81,6 +82,61 @@ Narrowed Candidates(const CommandTable& table, std::string_view index_bytes, std
   return narrowed;
 }
 
+// The hits to show, best first, with their entries, and how many there are.
+struct Found {
+  std::vector<find::Entry> entries;  // the shown hits point into it
+  std::vector<find::Hit> shown;
+  size_t total = 0;
+};
+
+// Ranks from the index alone and reads the texts of the shown hits only;
+// nullopt when there is no index or it cannot tell.
+std::optional<Found> FindByIndex(const CommandTable& table, std::string_view index_bytes, std::string_view product,
+                                 const cli::Args& terms, size_t limit) {
+  auto index = find::Index::Load(index_bytes);
+  if (!index.ok()) return std::nullopt;
+  auto load = [&](uint32_t id) {
+    find::EntryRef ref = index->Ref(id);
+    const ProductSummary* p = FindProduct(table, ref.product);
+    const ActionSummary* a = p == nullptr ? nullptr : p->FindAction(ref.action);
+    return a == nullptr ? find::Entry{} : commands::FindEntryOf(*p, *a);
+  };
+  const find::Synonyms& synonyms = find::Synonyms::Builtin();
+  std::optional<find::Ranking> ranking = find::Rank(*index, terms, synonyms, product, limit, load);
+  if (!ranking) return std::nullopt;
+  std::vector<find::TermWords> alternatives;
+  for (const std::string& term : terms) alternatives.push_back(find::Alternatives(term, synonyms));
+  Found found;
+  found.total = ranking->total;
+  found.entries.reserve(ranking->shown.size());
+  for (uint32_t id : ranking->shown) {
+    found.entries.push_back(load(id));
+    if (auto hit = find::MatchEntry(found.entries.back(), alternatives)) found.shown.push_back(std::move(*hit));
+  }
+  return found;
+}
+
+// Reads every entry the index may name, or every entry.
+Found FindByTexts(const CommandTable& table, std::string_view index_bytes, std::string_view product,
+                  const cli::Args& terms, size_t limit) {
+  Found found;
+  Narrowed narrowed = Candidates(table, index_bytes, product, terms);
+  find::MayHold may_hold;
+  if (!narrowed.ids.empty()) {
+    may_hold = [&narrowed](size_t entry, std::string_view word) { return narrowed.MayHold(entry, word); };
+  }
+  std::vector<find::Hit> hits = find::Search(narrowed.entries, terms, find::Synonyms::Builtin(), may_hold);
+  found.total = hits.size();
+  size_t shown = limit == 0 ? hits.size() : std::min(hits.size(), limit);
+  // The hits point into narrowed, which ends here.
+  for (size_t i = 0; i < shown; ++i) found.entries.push_back(*hits[i].entry);
+  for (size_t i = 0; i < shown; ++i) {
+    hits[i].entry = &found.entries[i];
+    found.shown.push_back(std::move(hits[i]));
+  }
+  return found;
+}
+
 std::string Joined(const cli::Args& terms) {
   std::string text;
   for (const auto& t : terms) text += (text.empty() ? "" : " ") + t;
@@ -101,22 +157,18 @@ std::unique_ptr<cli::Command> newFindCommand(const CommandTable& table, const Gl
   command->SetRun([&table, &flags, index, product, limit](cli::Command& self, const cli::Args& terms) -> Status {
     if (terms.empty()) return Error(msg::kFindNeedsTerm);
     if (*limit < 0) return Error(Fill(msg::kFindBadLimit, {std::to_string(*limit)}));
-    Narrowed narrowed = Candidates(table, index, *product, terms);
-    find::MayHold may_hold;
-    if (!narrowed.ids.empty()) {
-      may_hold = [&narrowed](size_t entry, std::string_view word) { return narrowed.MayHold(entry, word); };
-    }
-    std::vector<find::Hit> hits = find::Search(narrowed.entries, terms, find::Synonyms::Builtin(), may_hold);
-    if (hits.empty()) return Error(Fill(msg::kFindNoHit, {Quote(Joined(terms))}));
-    size_t shown = *limit == 0 ? hits.size() : std::min<size_t>(hits.size(), *limit);
+    auto shown_limit = static_cast<size_t>(*limit);
+    std::optional<Found> found = FindByIndex(table, index, *product, terms, shown_limit);
+    if (!found) found = FindByTexts(table, index, *product, terms, shown_limit);
+    if (found->total == 0) return Error(Fill(msg::kFindNoHit, {Quote(Joined(terms))}));
     if (flags.output == "json") {
-      PrintJSON(self.OutOrStdout(), hits, shown);
+      PrintJSON(self.OutOrStdout(), found->shown);
     } else {
-      PrintLines(self.OutOrStdout(), hits, shown);
+      PrintLines(self.OutOrStdout(), found->shown);
     }
     std::ostream& err = self.ErrOrStderr();
-    if (shown < hits.size() && IsTerminal(err)) {
-      err << Fill(msg::kFindMore, {std::to_string(hits.size() - shown)});
+    if (found->shown.size() < found->total && IsTerminal(err)) {
+      err << Fill(msg::kFindMore, {std::to_string(found->total - found->shown.size())});
     }
     return Status();
   });

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 
 #include "cmd/root.h"
 #include "pkg/json/json.h"
+#include "pkg/testkit/temp_dir.h"
 
 namespace qelvo::cmd {
 namespace {
@@ -21,12 +23,9 @@ struct Outcome {
 class FindCommandTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    home_ = std::filesystem::temp_directory_path() / ("qelvo-find-test-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(home_);
     setenv("HOME", home_.c_str(), 1);
     unsetenv("QELVO_OUTPUT");
   }
-  void TearDown() override { std::filesystem::remove_all(home_); }
 
   static Outcome Run(std::vector<std::string> args) {
     args.insert(args.begin(), "find");
@@ -49,7 +48,8 @@ class FindCommandTest : public ::testing::Test {
     return hits;
   }
 
-  std::filesystem::path home_;
+  testkit::TempDir scratch_;
+  std::filesystem::path home_ = scratch_.path();
 };
 
 TEST_F(FindCommandTest, RankingOnTheCatalogue) {
@@ -131,7 +131,8 @@ TEST_F(FindCommandTest, TheIndexChangesNoAnswer) {
   const Catalogue unindexed{embedded.files, embedded.table, {}};
   auto run = [](const Catalogue& catalogue, std::vector<std::string> args) {
     args.insert(args.begin(), "find");
-    for (std::string flag : {"--limit", "0", "-o", "json"}) args.push_back(flag);
+    if (std::find(args.begin(), args.end(), "--limit") == args.end()) args.insert(args.end(), {"--limit", "0"});
+    for (std::string flag : {"-o", "json"}) args.push_back(flag);
     std::ostringstream out, err;
     int code = Execute(catalogue, std::move(args), out, err);
     return std::to_string(code) + "\n" + out.str() + err.str();
@@ -158,6 +159,15 @@ TEST_F(FindCommandTest, TheIndexChangesNoAnswer) {
            {"vpc", "--product", "qlb"},
            {"zzzz"},
            {"-"},
+           // Only the best scores are ranked in full under a limit.
+           {"list", "networks", "--limit", "1"},
+           {"list", "networks", "--limit", "3"},
+           {"云主机", "创建", "--limit", "2"},
+           {"vm", "disk", "attach", "--limit", "3"},
+           {"查询", "--limit", "5"},
+           {"专有网络", "子网", "--limit", "4"},
+           {"ip地址", "--limit", "2"},
+           {"创建云主机实例"},  // characters the index can only narrow
        }) {
     EXPECT_EQ(run(embedded, query), run(unindexed, query)) << ::testing::PrintToString(query);
   }

@@ -10,10 +10,10 @@
 #include <string>
 #include <string_view>
 
-#include "sandbox/auth.h"
-#include "sandbox/query.h"
-#include "sandbox/reply.h"
-#include "sandbox/signature.h"
+#include "sandbox/gateway/auth.h"
+#include "sandbox/gateway/query.h"
+#include "sandbox/gateway/reply.h"
+#include "sandbox/gateway/signature.h"
 
 namespace sandbox = qelvo::sandbox;
 

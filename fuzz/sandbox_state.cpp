@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "sandbox/router.h"
-#include "sandbox/store.h"
+#include "sandbox/emulator/store.h"
+#include "sandbox/gateway/gateway.h"
 #include "sandbox/testing/test_kinds.h"
 
 namespace sandbox = qelvo::sandbox;
@@ -19,7 +19,7 @@ const sandbox::Kinds& TestKinds() {
   static const sandbox::Kinds kinds = [] {
     auto router = sandbox::Router::Build(sandbox::testing::KindsCatalogue(), [](const std::string&) {});
     if (!router) std::abort();
-    return sandbox::Kinds::Discover(*router);
+    return sandbox::KindsOf(*router);
   }();
   return kinds;
 }

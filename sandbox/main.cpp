@@ -8,13 +8,13 @@
 #include <thread>
 
 #include "pkg/catalogue/fs.h"
-#include "sandbox/certs.h"
-#include "sandbox/credentials.h"
-#include "sandbox/emulator.h"
-#include "sandbox/gateway.h"
+#include "sandbox/emulator/emulator.h"
+#include "sandbox/gateway/certs.h"
+#include "sandbox/gateway/credentials.h"
+#include "sandbox/gateway/gateway.h"
+#include "sandbox/gateway/server.h"
 #include "sandbox/messages.h"
 #include "sandbox/options.h"
-#include "sandbox/server.h"
 
 namespace qelvo::sandbox {
 namespace {
@@ -59,7 +59,7 @@ Result<Credentials> AcceptedKeys(const Options& options, const std::filesystem::
 }
 
 int ListKinds(const Router& router) {
-  Kinds kinds = Kinds::Discover(router);
+  Kinds kinds = KindsOf(router);
   for (const Kind& kind : kinds.All()) {
     std::cout << msg::KindLine(kind.product, kind.name, kind.id_field) << "\n";
   }
@@ -73,7 +73,7 @@ Result<std::shared_ptr<const Emulator>> OpenEmulator(const Options& options, con
   StoreSettings settings;
   settings.settle = options.settle.value_or(settings.settle);
   if (!options.state_file.empty()) settings.file = std::filesystem::absolute(options.state_file);
-  auto emulator = Emulator::Open(Kinds::Discover(router), settings);
+  auto emulator = Emulator::Open(KindsOf(router), settings);
   if (!emulator) return emulator.error();
   if (Status s = (*emulator)->store().Seed(options.seed.value_or(0)); !s) return s.error();
   return std::shared_ptr<const Emulator>(std::move(*emulator));

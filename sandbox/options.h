@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "pkg/base/error.h"
-#include "sandbox/answer_file.h"
-#include "sandbox/credentials.h"
-#include "sandbox/fault.h"
+#include "sandbox/gateway/answer_file.h"
+#include "sandbox/gateway/credentials.h"
+#include "sandbox/gateway/fault.h"
 
 namespace qelvo::sandbox {
 

@@ -5,7 +5,6 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -13,20 +12,20 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <system_error>
+#include <utility>
 
 #include "pkg/catalogue/index.h"
 #include "pkg/docparser/docparser.h"
 
-#include "sandbox/files.h"
+#include "pkg/testkit/process.h"
 #include "pkg/testkit/temp_dir.h"
+#include "sandbox/common/files.h"
 #include "sandbox/testing/test_https.h"
 #include "sandbox/testing/test_signer.h"
-
-extern char** environ;
 
 namespace qelvo::sandbox {
 namespace {
@@ -49,26 +48,17 @@ fs::path Executable() {
 class SandboxProcess {
  public:
   SandboxProcess(const std::vector<std::string>& args, const fs::path& stderr_file) {
-    int out[2];
-    if (pipe(out) != 0) {
-      spawn_error_ = errno;
-      return;
+    testkit::Pipe out;
+    testkit::FileActions files;
+    posix_spawn_file_actions_adddup2(&files.actions, out.fd[1], 1);
+    posix_spawn_file_actions_addopen(&files.actions, 2, stderr_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    try {
+      pid_ = testkit::Spawn(Executable().string(), args, testkit::InheritedEnvironment(), files.actions);
+    } catch (const std::system_error& e) {
+      spawn_error_ = e.what();
     }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addopen(&actions, 2, stderr_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    std::string exe = Executable().string();
-    std::vector<char*> argv{exe.data()};
-    std::vector<std::string> copy = args;
-    for (auto& a : copy) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    spawn_error_ = posix_spawn(&pid_, exe.c_str(), &actions, nullptr, argv.data(), environ);
-    if (spawn_error_ != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    stdout_ = out[0];
+    out.CloseWrite();
+    stdout_ = std::exchange(out.fd[0], -1);
   }
 
   ~SandboxProcess() {
@@ -98,23 +88,22 @@ class SandboxProcess {
   }
 
   // Why the executable did not start, or "".
-  std::string SpawnError() const { return spawn_error_ ? std::strerror(spawn_error_) : ""; }
+  std::string SpawnError() const { return spawn_error_; }
 
   // SIGTERM, then the exit status (-1 unless it exited normally, or when it
   // never started).
   int Stop() {
     if (pid_ <= 0) return -1;  // kill(-1, ...) would reach every process
     kill(pid_, SIGTERM);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    pid_ = -1;
-    if (WIFSIGNALED(status)) std::cerr << "qelvo-sandbox ended by signal " << WTERMSIG(status) << "\n";
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    int code = testkit::WaitExitCode(std::exchange(pid_, -1));
+    // The sandbox exits with 0, 1 or 2; more is a signal's 128 + its number.
+    if (code > 128) std::cerr << "qelvo-sandbox ended by signal " << code - 128 << "\n";
+    return code >= 0 && code < 128 ? code : -1;
   }
 
  private:
   pid_t pid_ = -1;
-  int spawn_error_ = 0;
+  std::string spawn_error_;
   int stdout_ = -1;
 };
 

@@ -20,7 +20,7 @@
 #include <mutex>
 #include <thread>
 
-#include "sandbox/certs.h"
+#include "sandbox/gateway/certs.h"
 #include "tests/e2e_harness.h"
 
 namespace qelvo::e2e {

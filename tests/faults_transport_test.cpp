@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "sandbox/certs.h"
+#include "sandbox/gateway/certs.h"
 #include "tests/e2e_harness.h"
 #include "tests/fault_server.h"
 

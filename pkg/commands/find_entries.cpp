@@ -24,7 +24,7 @@ std::vector<find::Entry> FindEntries(const CommandTable& table, std::string_view
 }
 
 std::string FindIndex(const CommandTable& table) {
-  return find::BuildIndex(FindEntries(table, ""), find::Synonyms::Builtin().Patterns());
+  return find::BuildIndex(FindEntries(table, ""), find::Synonyms::Builtin().Words());
 }
 
 }  // namespace qelvo::commands

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "pkg/find/words.h"
 
@@ -9,7 +10,7 @@ namespace qelvo::find {
 namespace {
 
 constexpr std::string_view kMagic = "QFINDIX1";
-constexpr char kWordKey = 'w', kGramKey = 'g', kPatternKey = 'p';
+constexpr char kWordKey = 'w', kGramKey = 'g', kPatternKey = 'p', kPhraseKey = 's';
 // Header: magic, then product, entry and key counts, pool and postings sizes.
 constexpr size_t kHeader = 8 + 5 * 4;
 constexpr size_t kProductRecord = 8;  // pool offset, length
@@ -81,7 +82,7 @@ class Writer {
   std::string out_;
 };
 
-void Varint(std::string* out, uint32_t v) {
+void Varint(std::string* out, uint64_t v) {
   while (v >= 0x80) {
     out->push_back(static_cast<char>((v & 0x7F) | 0x80));
     v >>= 7;
@@ -89,40 +90,103 @@ void Varint(std::string* out, uint32_t v) {
   out->push_back(static_cast<char>(v));
 }
 
-std::vector<uint32_t> Union(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+std::vector<Posting> Union(const std::vector<Posting>& a, const std::vector<Posting>& b) {
+  std::vector<Posting> out;
+  out.reserve(a.size() + b.size());
+  size_t i = 0, j = 0;
+  while (i < a.size() || j < b.size()) {
+    if (j == b.size() || (i < a.size() && a[i].id < b[j].id)) {
+      out.push_back(a[i++]);
+    } else if (i == a.size() || b[j].id < a[i].id) {
+      out.push_back(b[j++]);
+    } else {
+      out.push_back({a[i].id, a[i].fields | b[j].fields});
+      ++i, ++j;
+    }
+  }
+  return out;
+}
+
+// The entries in both, in the fields both have: a match lies within one
+// text, so an entry holding the parts only in different fields drops out.
+std::vector<Posting> Intersection(const std::vector<Posting>& a, const std::vector<Posting>& b) {
+  std::vector<Posting> out;
+  size_t i = 0, j = 0;
+  while (i < a.size() && j < b.size()) {
+    if (a[i].id < b[j].id) {
+      ++i;
+    } else if (b[j].id < a[i].id) {
+      ++j;
+    } else {
+      if (int fields = a[i].fields & b[j].fields) out.push_back({a[i].id, fields});
+      ++i, ++j;
+    }
+  }
+  return out;
+}
+
+std::vector<uint32_t> IdUnion(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
   std::vector<uint32_t> out;
   std::set_union(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(out));
   return out;
 }
 
-std::vector<uint32_t> Intersection(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+std::vector<uint32_t> IdIntersection(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
   std::vector<uint32_t> out;
   std::set_intersection(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(out));
   return out;
 }
 
+bool IsAsciiWord(std::string_view word) {
+  return std::all_of(word.begin(), word.end(), [](char c) { return (c & 0x80) == 0; });
+}
+
+// Whether the word and plural keys, or the pairs of characters, would not
+// tell exactly where word matches: it holds a separator, or three or more
+// characters not all ASCII.
+bool NeedsPhraseKey(std::string_view word) {
+  if (word.empty() || word.find('*') != std::string_view::npos) return false;
+  if (IsAsciiWord(word)) return !std::all_of(word.begin(), word.end(), IsAlnum);
+  return Units(word).size() > 2;
+}
+
 }  // namespace
 
-std::string BuildIndex(const std::vector<Entry>& entries, const std::vector<std::string>& patterns) {
-  std::map<std::string, std::vector<uint32_t>> postings;
-  auto note = [&postings](const std::string& key, uint32_t id) {
-    std::vector<uint32_t>& ids = postings[key];
-    if (ids.empty() || ids.back() != id) ids.push_back(id);
+std::string BuildIndex(const std::vector<Entry>& entries, const std::vector<std::string>& words) {
+  std::map<std::string, std::vector<Posting>> postings;
+  auto note = [&postings](const std::string& key, uint32_t id, int fields) {
+    std::vector<Posting>& list = postings[key];
+    if (list.empty() || list.back().id != id) list.push_back({id, 0});
+    list.back().fields |= fields;
   };
+  std::set<std::string> patterns, phrases;
+  for (const std::string& word : words) {
+    if (word.find('*') != std::string::npos) patterns.insert(word);
+    if (NeedsPhraseKey(word)) phrases.insert(word);
+  }
+  // A word of the table has its key even where no entry holds it, so that
+  // the index tells it holds none.
+  for (const std::string& pattern : patterns) postings[kPatternKey + pattern];
+  for (const std::string& phrase : phrases) postings[kPhraseKey + phrase];
   std::vector<std::string_view> products;
   for (uint32_t id = 0; id < entries.size(); ++id) {
     const Entry& e = entries[id];
     if (products.empty() || products.back() != e.product) products.push_back(e.product);
-    auto add = [&](const std::string& key) { note(key, id); };
-    for (std::string_view text : {e.action, e.summary, std::string_view(e.description), e.product, e.product_name}) {
-      TextKeys(text, add);
-    }
+    auto keys = [&](std::string_view text, int fields) {
+      TextKeys(text, [&](const std::string& key) { note(key, id, fields); });
+    };
+    keys(e.action, kName);
+    keys(e.summary, kSummary);
+    for (std::string_view text : {std::string_view(e.description), e.product, e.product_name}) keys(text, kDescription);
     for (const Param& p : e.params) {
-      TextKeys(p.name, add);
-      TextKeys(p.description, add);
+      keys(p.name, kParam);
+      keys(p.description, kParam);
     }
     for (const std::string& pattern : patterns) {
-      if (MatchesPattern(e.action, pattern)) note(kPatternKey + pattern, id);
+      if (MatchesPattern(e.action, pattern)) note(kPatternKey + pattern, id, kName);
+    }
+    for (const std::string& phrase : phrases) {
+      if (int fields = WordFields(e, phrase)) note(kPhraseKey + phrase, id, fields);
     }
   }
 
@@ -153,12 +217,19 @@ std::string BuildIndex(const std::vector<Entry>& entries, const std::vector<std:
     tables.U32(pooled(key));
     tables.U32(static_cast<uint32_t>(key.size()));
     tables.U32(static_cast<uint32_t>(lists.size()));
-    tables.U32(static_cast<uint32_t>(ids.size()));
+    std::string sparse;
     uint32_t last = 0;
-    for (uint32_t id : ids) {
-      Varint(&lists, id - last);
-      last = id;
+    for (const Posting& p : ids) {
+      Varint(&sparse, (uint64_t{p.id - last} << Index::kFieldBits) | static_cast<uint64_t>(p.fields));
+      last = p.id;
     }
+    // A list that most entries are on is smaller, and read faster, as the
+    // fields of every entry, two to a byte.
+    std::string dense((entries.size() + 1) / 2, '\0');
+    for (const Posting& p : ids) dense[p.id / 2] = static_cast<char>(dense[p.id / 2] | (p.fields << (4 * (p.id % 2))));
+    bool is_dense = dense.size() < sparse.size();
+    tables.U32(static_cast<uint32_t>(ids.size()) | (is_dense ? Index::kDense : 0));
+    lists.append(is_dense ? dense : sparse);
   }
   w.U32(static_cast<uint32_t>(pool.size()));
   w.U32(static_cast<uint32_t>(lists.size()));
@@ -206,9 +277,9 @@ EntryRef Index::Ref(uint32_t id) const {
   return EntryRef{Text(U32(p), U32(p + 4)), Text(U32(at + 4), U32(at + 8))};
 }
 
-// The ids under key, by binary search of the sorted keys; none when the
-// key is absent.
-std::vector<uint32_t> Index::Postings(std::string_view key) const {
+// Where key's postings start and how many there are, by binary search of
+// the sorted keys; nullopt when the key is absent.
+std::optional<std::pair<size_t, uint32_t>> Index::Locate(std::string_view key) const {
   uint32_t lo = 0, hi = keys_;
   while (lo < hi) {
     uint32_t mid = lo + (hi - lo) / 2;
@@ -220,75 +291,129 @@ std::vector<uint32_t> Index::Postings(std::string_view key) const {
       hi = mid;
     }
   }
-  std::vector<uint32_t> ids;
-  if (lo == keys_) return ids;
+  if (lo == keys_) return std::nullopt;
   size_t at = key_table_ + size_t{lo} * kKeyRecord;
-  if (Text(U32(at), U32(at + 4)) != key) return ids;
-  size_t pos = postings_ + U32(at + 8);
-  size_t end = postings_ + postings_size_;
-  uint32_t count = U32(at + 12), last = 0;
-  ids.reserve(count);
-  for (uint32_t i = 0; i < count && pos < end; ++i) {
-    uint32_t delta = 0;
-    for (int shift = 0; pos < end && shift < 35; shift += 7) {
-      auto b = static_cast<unsigned char>(bytes_[pos++]);
-      delta |= static_cast<uint32_t>(b & 0x7F) << shift;
-      if ((b & 0x80) == 0) break;
+  if (Text(U32(at), U32(at + 4)) != key) return std::nullopt;
+  return std::make_pair(postings_ + U32(at + 8), U32(at + 12));
+}
+
+void Index::OrFields(std::string_view key, uint8_t* fields) const {
+  std::optional<std::pair<size_t, uint32_t>> located = Locate(key);
+  if (located && (located->second & kDense) && postings_ + postings_size_ - located->first >= (size_t{entries_} + 1) / 2) {
+    const auto* nibbles = reinterpret_cast<const unsigned char*>(bytes_.data() + located->first);
+    for (uint32_t id = 0; id + 1 < entries_; id += 2) {
+      fields[id] |= nibbles[id / 2] & 0xF;
+      fields[id + 1] |= nibbles[id / 2] >> 4;
     }
-    last += delta;
-    ids.push_back(last);
+    if (entries_ % 2) fields[entries_ - 1] |= nibbles[entries_ / 2] & 0xF;
+    return;
   }
-  return ids;
+  ForEach(key, [fields, this](Posting p) {
+    if (p.id < entries_) fields[p.id] |= static_cast<uint8_t>(p.fields);
+  });
 }
 
-// The ids where word[from:] matches at a word start: as one word, with a
-// plural ending, or as a key that starts it followed by a match of the rest.
-std::vector<uint32_t> Index::WordFrom(std::string_view word, size_t from,
-                                      std::vector<std::optional<std::vector<uint32_t>>>* memo) const {
-  if ((*memo)[from]) return *(*memo)[from];
-  std::string rest(word.substr(from));
-  std::vector<uint32_t> ids = Postings(kWordKey + rest);
-  ids = Union(ids, Postings(kWordKey + rest + "s"));
-  ids = Union(ids, Postings(kWordKey + rest + "es"));
-  for (size_t k = 1; k < rest.size(); ++k) {
-    std::vector<uint32_t> head = Postings(kWordKey + rest.substr(0, k));
+std::vector<Posting> Index::Postings(std::string_view key) const {
+  std::vector<Posting> list;
+  ForEach(key, [&list](Posting p) { list.push_back(p); });
+  return list;
+}
+
+// The keys of word[from:] as one word of the text, plural endings allowed.
+std::vector<std::string> Index::WholeKeys(std::string_view word, size_t from) const {
+  std::vector<std::string> keys;
+  for (std::string_view ending : {"", "s", "es"}) {
+    std::string key = kWordKey + std::string(word.substr(from)) + std::string(ending);
+    if (Locate(key)) keys.push_back(std::move(key));
+  }
+  return keys;
+}
+
+// Where word[from:] may match, in at most the fields given, as a key that
+// starts it followed by a match of the rest.
+std::vector<Posting> Index::Spanning(std::string_view word, size_t from,
+                                     std::vector<std::optional<std::vector<Posting>>>* memo) const {
+  std::vector<Posting> spanning;
+  for (size_t k = from + 1; k < word.size(); ++k) {
+    std::vector<Posting> head = Postings(kWordKey + std::string(word.substr(from, k - from)));
     if (head.empty()) continue;
-    ids = Union(ids, Intersection(head, WordFrom(word, from + k, memo)));
+    spanning = Union(spanning, Intersection(head, WordFrom(word, k, memo)));
   }
-  (*memo)[from] = ids;
-  return ids;
+  return spanning;
 }
 
-std::optional<std::vector<uint32_t>> Index::WordCandidates(std::string_view word) const {
+// Every place word[from:] may match at a word start, whole or spanning.
+std::vector<Posting> Index::WordFrom(std::string_view word, size_t from,
+                                     std::vector<std::optional<std::vector<Posting>>>* memo) const {
+  if ((*memo)[from]) return *(*memo)[from];
+  std::vector<Posting> all = Spanning(word, from, memo);
+  for (const std::string& key : WholeKeys(word, from)) all = Union(all, Postings(key));
+  (*memo)[from] = all;
+  return all;
+}
+
+std::optional<WordPostings> Index::WordLookup(std::string_view word) const {
   if (word.empty()) return std::nullopt;
+  WordPostings found;
+  auto sure = [&](std::string key) {
+    if (Locate(key)) found.sure_keys.push_back(std::move(key));
+  };
   if (word.find('*') != std::string_view::npos) {
-    std::vector<uint32_t> ids = Postings(kPatternKey + std::string(word));
-    if (ids.empty()) return std::nullopt;  // not a pattern the index was built with
-    return ids;
+    std::string key = kPatternKey + std::string(word);
+    if (!Locate(key)) return std::nullopt;  // not a pattern the index was built with
+    sure(key);
+    return found;
   }
-  bool ascii = std::all_of(word.begin(), word.end(), [](char c) { return (c & 0x80) == 0; });
-  if (ascii) {
+  if (NeedsPhraseKey(word)) {
+    std::string key = kPhraseKey + std::string(word);
+    if (Locate(key)) {
+      sure(key);
+      return found;
+    }
+  }
+  if (IsAsciiWord(word)) {
     // A match starts with a letter or digit, and a separator inside the
     // word ends a whole word of the text there.
     size_t run = 0;
     while (run < word.size() && IsAlnum(word[run])) ++run;
-    if (run == 0) return std::vector<uint32_t>();
-    std::vector<std::optional<std::vector<uint32_t>>> memo(run);
-    return WordFrom(word.substr(0, run), 0, &memo);
+    if (run == 0) return found;
+    std::vector<std::optional<std::vector<Posting>>> memo(run);
+    if (run < word.size()) {
+      found.maybe = WordFrom(word.substr(0, run), 0, &memo);
+      return found;
+    }
+    found.sure_keys = WholeKeys(word, 0);
+    found.maybe = Spanning(word, 0, &memo);
+    return found;
   }
   std::string folded = FoldedText(word);
   std::vector<std::string_view> units = Units(folded);
   for (std::string_view unit : units) {
     if (unit.size() == 1 && !IsAsciiUnit(unit)) return std::nullopt;  // not UTF-8
   }
-  if (units.size() == 1) return Postings(kGramKey + std::string(units[0]));
-  std::optional<std::vector<uint32_t>> ids;
+  // One character, or a pair, is a key as it is.
+  if (units.size() <= 2) {
+    sure(kGramKey + folded);
+    return found;
+  }
+  std::optional<std::vector<Posting>> list;
   for (size_t i = 0; i + 1 < units.size(); ++i) {
     if (IsAsciiUnit(units[i]) && IsAsciiUnit(units[i + 1])) continue;
-    std::vector<uint32_t> pair = Postings(kGramKey + std::string(units[i]) + std::string(units[i + 1]));
-    ids = ids ? Intersection(*ids, pair) : pair;
-    if (ids->empty()) break;
+    std::vector<Posting> pair = Postings(kGramKey + std::string(units[i]) + std::string(units[i + 1]));
+    list = list ? Intersection(*list, pair) : pair;
+    if (list->empty()) break;
   }
+  found.maybe = std::move(*list);
+  return found;
+}
+
+std::optional<std::vector<uint32_t>> Index::WordCandidates(std::string_view word) const {
+  std::optional<WordPostings> found = WordLookup(word);
+  if (!found) return std::nullopt;
+  std::vector<Posting> all = found->maybe;
+  for (const std::string& key : found->sure_keys) all = Union(all, Postings(key));
+  std::vector<uint32_t> ids;
+  for (const Posting& p : all) ids.push_back(p.id);
   return ids;
 }
 
@@ -304,10 +429,10 @@ std::optional<std::vector<uint32_t>> Index::Candidates(const std::vector<std::st
         known = false;
         break;
       }
-      term_ids = Union(term_ids, *found);
+      term_ids = IdUnion(term_ids, *found);
     }
     if (!known) continue;
-    ids = ids ? Intersection(*ids, term_ids) : std::move(term_ids);
+    ids = ids ? IdIntersection(*ids, term_ids) : std::move(term_ids);
   }
   return ids;
 }

@@ -3,10 +3,18 @@
 // that find reads the postings of the query's words and the few entries
 // they name instead of every action of the catalogue.
 //
+// Each posting also says in which fields (Weight bits) the entry holds
+// the key, so that find ranks from the index alone and reads the texts of
+// only the hits it shows, and of the few entries a word the index cannot
+// tell exactly may hold.
+//
 // Keys are the words of ASCII text as the search cuts them (words.h),
 // folded to lower case; for other text, each character and each pair of
 // neighbouring characters one of which is not ASCII; and each "*" pattern
-// of the synonym table, for the action names it fits. A query word is
+// of the synonym table, for the action names it fits; and each other word
+// of that table the keys above would not tell exactly (a separator inside,
+// or three characters or more that are not all ASCII), matched as the
+// search matches it. A query word is
 // looked up by the same rules the search matches it by, so the candidates
 // always hold every hit: a word spanning several text words ("describevpcs")
 // is looked up as its splits into keys, a plural ending as the key with it;
@@ -16,6 +24,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,12 +42,29 @@ struct EntryRef {
   std::string_view action;
 };
 
-// The serialised index of entries (ids in their order); patterns are the
-// "*" words a query may use (the synonym table's).
-std::string BuildIndex(const std::vector<Entry>& entries, const std::vector<std::string>& patterns);
+// One entry holding a key, and the fields (Weight bits) it holds it in.
+struct Posting {
+  uint32_t id = 0;
+  int fields = 0;
+};
+
+// Where a word matches: under the sure keys, in exactly the fields their
+// postings give; in maybe, in at most the fields given (the texts must
+// tell).
+struct WordPostings {
+  std::vector<std::string> sure_keys;
+  std::vector<Posting> maybe;
+};
+
+// The serialised index of entries (ids in their order); words are those a
+// query may stand for beyond itself (the synonym table's).
+std::string BuildIndex(const std::vector<Entry>& entries, const std::vector<std::string>& words);
 
 class Index {
  public:
+  static constexpr int kFieldBits = 4;  // a posting is its id's delta and its fields
+  static constexpr uint32_t kDense = 0x80000000;  // on a key's count: its list is a nibble per entry
+
   // Reads a serialised index; it points into bytes, which must outlive it.
   // Only the header is read here.
   static Result<Index> Load(std::string_view bytes);
@@ -53,12 +79,58 @@ class Index {
   // when the index cannot tell. Sorted.
   std::optional<std::vector<uint32_t>> WordCandidates(std::string_view word) const;
 
+  // Where the word matches, by the rules of the search; nullopt when the
+  // index cannot tell. Each list sorted by id.
+  std::optional<WordPostings> WordLookup(std::string_view word) const;
+
+  // Each posting under key, in order of ids; inline, as the largest lists
+  // run to tens of thousands.
+  template <typename Visit>
+  void ForEach(std::string_view key, Visit&& visit) const {
+    std::optional<std::pair<size_t, uint32_t>> located = Locate(key);
+    if (!located) return;
+    auto [pos, count] = *located;
+    const size_t end = postings_ + postings_size_;
+    if (count & kDense) {
+      if (end - pos < (size_t{entries_} + 1) / 2) return;
+      for (uint32_t id = 0; id < entries_; ++id) {
+        int fields = (static_cast<unsigned char>(bytes_[pos + id / 2]) >> (4 * (id % 2))) & 0xF;
+        if (fields != 0) visit(Posting{id, fields});
+      }
+      return;
+    }
+    uint32_t last = 0;
+    for (uint32_t i = 0; i < count && pos < end; ++i) {
+      // Most postings of a long list are one byte: a near id.
+      uint64_t v = static_cast<unsigned char>(bytes_[pos++]);
+      if (v >= 0x80) {
+        v &= 0x7F;
+        for (int shift = 7; pos < end && shift < 64; shift += 7) {
+          auto b = static_cast<unsigned char>(bytes_[pos++]);
+          v |= static_cast<uint64_t>(b & 0x7F) << shift;
+          if ((b & 0x80) == 0) break;
+        }
+      }
+      last += static_cast<uint32_t>(v >> kFieldBits);
+      visit(Posting{last, static_cast<int>(v & ((1u << kFieldBits) - 1))});
+    }
+  }
+
+  // ORs the fields of each posting under key into fields[id] (one byte
+  // for each of size() entries).
+  void OrFields(std::string_view key, uint8_t* fields) const;
+
   EntryRef Ref(uint32_t id) const;
   uint32_t size() const { return entries_; }
 
  private:
-  std::vector<uint32_t> Postings(std::string_view key) const;
-  std::vector<uint32_t> WordFrom(std::string_view word, size_t from, std::vector<std::optional<std::vector<uint32_t>>>* memo) const;
+  std::optional<std::pair<size_t, uint32_t>> Locate(std::string_view key) const;
+  std::vector<Posting> Postings(std::string_view key) const;
+  std::vector<std::string> WholeKeys(std::string_view word, size_t from) const;
+  std::vector<Posting> Spanning(std::string_view word, size_t from,
+                                std::vector<std::optional<std::vector<Posting>>>* memo) const;
+  std::vector<Posting> WordFrom(std::string_view word, size_t from,
+                                std::vector<std::optional<std::vector<Posting>>>* memo) const;
   std::string_view Text(uint32_t offset, uint32_t length) const;
   uint32_t U32(size_t at) const;
 

@@ -10,7 +10,7 @@ namespace {
 class IndexTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    bytes_ = BuildIndex(entries_, synonyms_.Patterns());
+    bytes_ = BuildIndex(entries_, synonyms_.Words());
     auto index = Index::Load(bytes_);
     ASSERT_TRUE(index.ok()) << index.error().message();
     index_.emplace(std::move(*index));
@@ -105,8 +105,9 @@ TEST_F(IndexTest, CandidatesAreOnlyWhatCanMatch) {
   EXPECT_EQ(CandidateCount({"nothing"}), 0u);
   EXPECT_EQ(CandidateCount({"keyword"}), 1u);
   EXPECT_EQ(CandidateCount({"名称"}), 1u);
-  // "create" and "vpc" in one entry, though not as one name: still few.
-  EXPECT_EQ(CandidateCount({"createvpc"}), 2u);
+  // "create" and "vpc" in one field of one entry only: CreateInstance has
+  // them in its name and a parameter, which no one match spans.
+  EXPECT_EQ(CandidateCount({"createvpc"}), 1u);
   EXPECT_EQ(index_->WordCandidates("describe*s")->size(), 5u);
   EXPECT_EQ(CandidateCount({"vpc", "创建"}), 2u);
 }

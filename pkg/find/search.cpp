@@ -107,9 +107,8 @@ bool MatchName(std::string_view name, std::string_view word, NameWords* words) {
   return found;
 }
 
-enum Weight { kParam = 1, kDescription = 2, kSummary = 4, kName = 8 };
-
 void Note(std::vector<std::string>* matched, std::string place) {
+  if (matched == nullptr) return;
   if (std::find(matched->begin(), matched->end(), place) == matched->end()) {
     matched->push_back(std::move(place));
   }
@@ -210,6 +209,23 @@ bool Better(const Hit& a, const Hit& b) {
   return key(a) < key(b);
 }
 
+// The hit of e, each term trying only its live words.
+std::optional<Hit> MatchLive(const Entry& e, const std::vector<TermWords>& alternatives,
+                             const std::vector<LiveWords>& live) {
+  Hit hit;
+  hit.entry = &e;
+  NameWords name_words(e.action);
+  for (size_t t = 0; t < alternatives.size(); ++t) {
+    TermMatch m = MatchTerm(e, alternatives[t], live[t], &name_words, &hit.matched);
+    if (m.levels == 0) return std::nullopt;
+    hit.score += Best(m.levels);
+    hit.extra += m.levels - Best(m.levels);
+    hit.direct += m.direct_in_name ? 1 : 0;
+  }
+  hit.uncovered_words = name_words.Uncovered();
+  return hit;
+}
+
 }  // namespace
 
 TermWords Alternatives(std::string_view term, const Synonyms& synonyms) {
@@ -237,6 +253,7 @@ std::vector<Hit> Search(const std::vector<Entry>& entries, const std::vector<std
   std::vector<Hit> hits;
   if (alternatives.empty()) return hits;
   std::string blob;
+  std::vector<LiveWords> live(alternatives.size(), kAllLive);
   for (const Entry& e : entries) {
     // The index already narrowed the entries to those that may match.
     if (!may_hold) {
@@ -244,34 +261,57 @@ std::vector<Hit> Search(const std::vector<Entry>& entries, const std::vector<std
       bool may = std::all_of(alternatives.begin(), alternatives.end(),
                              [&](const TermWords& words) { return MayMatch(e, blob, words); });
       if (!may) continue;
-    }
-    Hit hit;
-    hit.entry = &e;
-    NameWords name_words(e.action);
-    bool all = true;
-    for (const auto& words : alternatives) {
-      LiveWords live = kAllLive;
-      if (may_hold) {
-        size_t at = static_cast<size_t>(&e - entries.data());
-        for (size_t j = 0; j < words.all.size() && j < 64; ++j) {
-          if (!may_hold(at, words.all[j])) live &= ~(LiveWords{1} << j);
+    } else {
+      size_t at = static_cast<size_t>(&e - entries.data());
+      for (size_t t = 0; t < alternatives.size(); ++t) {
+        live[t] = kAllLive;
+        for (size_t j = 0; j < alternatives[t].all.size() && j < 64; ++j) {
+          if (!may_hold(at, alternatives[t].all[j])) live[t] &= ~(LiveWords{1} << j);
         }
       }
-      TermMatch m = MatchTerm(e, words, live, &name_words, &hit.matched);
-      if (m.levels == 0) {
-        all = false;
-        break;
-      }
-      hit.score += Best(m.levels);
-      hit.extra += m.levels - Best(m.levels);
-      hit.direct += m.direct_in_name ? 1 : 0;
     }
-    if (!all) continue;
-    hit.uncovered_words = name_words.Uncovered();
-    hits.push_back(std::move(hit));
+    if (std::optional<Hit> hit = MatchLive(e, alternatives, live)) hits.push_back(std::move(*hit));
   }
   std::sort(hits.begin(), hits.end(), Better);
   return hits;
+}
+
+std::optional<Hit> MatchEntry(const Entry& e, const std::vector<TermWords>& terms) {
+  if (terms.empty()) return std::nullopt;
+  return MatchLive(e, terms, std::vector<LiveWords>(terms.size(), kAllLive));
+}
+
+int WordFields(const Entry& e, std::string_view word) {
+  NameWords name_words(e.action);
+  TermWords words{{}, {std::string(word)}};
+  return MatchTerm(e, words, kAllLive, &name_words, nullptr).levels;
+}
+
+NameTieBreaker::NameTieBreaker(const std::vector<TermWords>& terms) {
+  for (const TermWords& words : terms) {
+    std::vector<Word>& term = terms_.emplace_back();
+    for (const std::string& w : words.all) {
+      // Other text never matches a name (MatchName).
+      if (w.find('*') == std::string::npos && !IsAscii(w)) continue;
+      bool direct = std::find(words.direct.begin(), words.direct.end(), w) != words.direct.end();
+      term.push_back({w, direct});
+    }
+  }
+}
+
+NameTies NameTieBreaker::Of(std::string_view action) const {
+  NameTies ties;
+  NameWords name_words(action);
+  for (const std::vector<Word>& words : terms_) {
+    bool direct = false;
+    for (const Word& w : words) {
+      bool in_name = MatchName(action, w.text, &name_words);
+      direct = direct || (in_name && w.direct);
+    }
+    ties.direct += direct ? 1 : 0;
+  }
+  ties.uncovered_words = name_words.Uncovered();
+  return ties;
 }
 
 }  // namespace qelvo::find

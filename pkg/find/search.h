@@ -15,6 +15,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,9 @@ struct Entry {
   std::string description;
   std::vector<Param> params;
 };
+
+// The fields a word may match, a bit each; a term scores by its best.
+enum Weight { kParam = 1, kDescription = 2, kSummary = 4, kName = 8 };
 
 struct Hit {
   const Entry* entry = nullptr;
@@ -66,5 +70,31 @@ std::vector<Hit> Search(const std::vector<Entry>& entries, const std::vector<std
 
 // Whether the English word (lower case) occurs in text as whole words.
 bool MatchesWords(std::string_view text, std::string_view word);
+
+// The fields of e (Weight bits) where word matches.
+int WordFields(const Entry& e, std::string_view word);
+
+// The hit e is for the terms' words, or nullopt when a term misses it.
+std::optional<Hit> MatchEntry(const Entry& e, const std::vector<TermWords>& terms);
+
+// The tie-breaks that need only the action name: the name's words no
+// term covers, and the terms that matched the name as typed.
+struct NameTies {
+  int uncovered_words = 0;
+  int direct = 0;
+};
+class NameTieBreaker {
+ public:
+  // The words that can match a name are picked once, for many names.
+  explicit NameTieBreaker(const std::vector<TermWords>& terms);
+  NameTies Of(std::string_view action) const;
+
+ private:
+  struct Word {
+    std::string_view text;
+    bool direct = false;
+  };
+  std::vector<std::vector<Word>> terms_;
+};
 
 }  // namespace qelvo::find

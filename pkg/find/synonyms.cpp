@@ -9,7 +9,7 @@ namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
-std::vector<std::string> Words(std::string_view line) {
+std::vector<std::string> LineWords(std::string_view line) {
   std::vector<std::string> words;
   size_t i = 0;
   while (i < line.size()) {
@@ -34,7 +34,7 @@ Synonyms Synonyms::Parse(std::string_view text) {
     std::string_view line = text.substr(0, end);
     text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
     line = line.substr(0, line.find('#'));
-    std::vector<std::string> words = Words(line);
+    std::vector<std::string> words = LineWords(line);
     if (words.size() > 1) table.groups_.push_back(std::move(words));
   }
   return table;
@@ -56,15 +56,14 @@ std::vector<std::string> Synonyms::Expand(std::string_view term) const {
   return words;
 }
 
-std::vector<std::string> Synonyms::Patterns() const {
-  std::vector<std::string> patterns;
+std::vector<std::string> Synonyms::Words() const {
+  std::vector<std::string> words;
   for (const auto& group : groups_) {
     for (const auto& word : group) {
-      if (word.find('*') == std::string::npos) continue;
-      if (std::find(patterns.begin(), patterns.end(), word) == patterns.end()) patterns.push_back(word);
+      if (std::find(words.begin(), words.end(), word) == words.end()) words.push_back(word);
     }
   }
-  return patterns;
+  return words;
 }
 
 }  // namespace qelvo::find

@@ -18,8 +18,8 @@ class Synonyms {
   // The words that stand for term (lower case), term itself first; words
   // of every group that holds it, each once.
   std::vector<std::string> Expand(std::string_view term) const;
-  // The words with "*" (name patterns), each once.
-  std::vector<std::string> Patterns() const;
+  // Every word of the table, each once.
+  std::vector<std::string> Words() const;
 
  private:
   std::vector<std::vector<std::string>> groups_;

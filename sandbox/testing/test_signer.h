@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "sandbox/http.h"
+#include "sandbox/gateway/http.h"
 
 namespace qelvo::sandbox::testing {
 
