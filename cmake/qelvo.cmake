@@ -34,6 +34,78 @@ function(qelvo_test_main)
   qelvo_target_options(qelvo_test_main)
 endfunction()
 
+# The headers nearly every test unit parses: GoogleTest and the heavier parts
+# of the standard library (about a second of compiler time a unit). They are
+# precompiled once per tree in a target of their own and reused by every test
+# target. That target has no definitions and names the headers by <>, so
+# neither its command line nor CMake's generated header holds a path of the
+# checkout: a compiler cache serves it, and so its users, in any clone.
+# g++ only: clang writes the absolute paths of the header into the precompiled
+# file and reads them back, so a cache could not hand that file to another
+# clone, and every test unit built on it would miss too.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  option(QELVO_PCH "Precompile the headers every test unit parses" ON)
+else()
+  option(QELVO_PCH "Precompile the headers every test unit parses" OFF)
+endif()
+set(QELVO_TEST_PCH_HEADERS <gtest/gtest.h> <algorithm> <chrono> <filesystem> <fstream> <functional> <map>
+    <memory> <optional> <sstream> <string> <string_view> <thread> <unordered_map> <variant> <vector>)
+
+function(qelvo_test_pch)
+  if(TARGET qelvo_test_pch)
+    return()
+  endif()
+  add_library(qelvo_test_pch OBJECT ${PROJECT_SOURCE_DIR}/cmake/test_pch.cpp)
+  target_link_libraries(qelvo_test_pch PRIVATE GTest::gtest)
+  qelvo_target_options(qelvo_test_pch)
+  qelvo_test_code_options(qelvo_test_pch)
+  target_precompile_headers(qelvo_test_pch PRIVATE ${QELVO_TEST_PCH_HEADERS})
+endfunction()
+
+# Options of the test code itself, not of the libraries it tests: those keep
+# the release flags, so the tests still test the release code, while the test
+# units (GoogleTest's macros expand to much code) skip -O3's costly passes.
+function(qelvo_test_code_options target)
+  if(CMAKE_BUILD_TYPE STREQUAL "Release")
+    target_compile_options(${target} PRIVATE -O1)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      # g++ 12 at -O1 reports a concatenation of std::string in a table row
+      # as out of bounds (workflow_flags_test.cpp), a false alarm of its own;
+      # the sanitizer tree checks the test code's bounds for real.
+      target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overflow)
+    endif()
+  endif()
+endfunction()
+
+# qelvo_use_test_pch(<target>): the target's units start with the headers of
+# QELVO_TEST_PCH_HEADERS, already compiled.
+function(qelvo_use_test_pch target)
+  qelvo_test_code_options(${target})
+  if(NOT QELVO_PCH)
+    return()
+  endif()
+  qelvo_test_pch()
+  target_precompile_headers(${target} REUSE_FROM qelvo_test_pch)
+  # Lets ccache, when it must preprocess a unit, see which header was used.
+  target_compile_options(${target} PRIVATE -fpch-preprocess)
+endfunction()
+
+# ccache hands out a unit built with a precompiled header only when told that
+# the header's own definitions and times may be ignored (its contents are
+# still hashed); without this every test unit would be compiled afresh in
+# every build. Set here so that a plain developer build gets it too.
+function(qelvo_ccache_for_pch)
+  foreach(lang C CXX)
+    set(launcher "${CMAKE_${lang}_COMPILER_LAUNCHER}")
+    if(QELVO_PCH AND launcher MATCHES "(^|[/;])ccache$")
+      set(CMAKE_${lang}_COMPILER_LAUNCHER
+          env CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime ${launcher}
+          PARENT_SCOPE)
+    endif()
+  endforeach()
+endfunction()
+qelvo_ccache_for_pch()
+
 # qelvo_test(<name> SOURCES ... [DEPS ...] [ENVIRONMENT NAME=VALUE ...])
 # One GoogleTest executable registered with CTest, tests discovered at run time.
 # Paths a test needs (a program, a data folder) come in through ENVIRONMENT
@@ -48,6 +120,7 @@ function(qelvo_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} qelvo_test_main GTest::gtest)
   qelvo_target_options(${name})
+  qelvo_use_test_pch(${name})
   include(GoogleTest)
   if(ARG_ENVIRONMENT)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "${ARG_ENVIRONMENT}")
