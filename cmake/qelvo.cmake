@@ -63,9 +63,11 @@ function(qelvo_test_pch)
 endfunction()
 
 # Options of the test code itself, not of the libraries it tests: those keep
-# the release flags, so the tests still test the release code, while the test
+# the tree's flags, so the tests still test the release code, while the test
 # units (GoogleTest's macros expand to much code) skip -O3's costly passes.
+# QELVO_TEST_CODE marks the target for the sanitizer tree's flags too.
 function(qelvo_test_code_options target)
+  set_property(TARGET ${target} PROPERTY QELVO_TEST_CODE ON)
   if(CMAKE_BUILD_TYPE STREQUAL "Release")
     target_compile_options(${target} PRIVATE -O1)
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
