@@ -426,6 +426,11 @@ class DocumentBuilder {
       if (c == '"') break;
       if (c == '\\') return ParseEscapedString(start, out);
       if (c < 0x20 || !SkipMultiByte()) return false;
+      // CJK text is a run of multi-byte characters: the block scan would
+      // stop at each of them.
+      while (static_cast<unsigned char>(text_[pos_]) >= 0x80) {
+        if (!SkipMultiByte()) return false;
+      }
       pos_ = SkipPlain(pos_);
     }
     *out = Key{static_cast<uint32_t>(start), static_cast<uint32_t>(pos_ - start), false};
