@@ -8,6 +8,10 @@
 #include <memory>
 #include <string>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "pkg/json/document.h"
 #include "pkg/json/json.h"
 #include "pkg/json/messages.h"
@@ -190,6 +194,100 @@ size_t QuotedWidth(std::string_view text, bool html_safe) {
   return width;
 }
 
+// The bytes that stop a copy of text known to be valid UTF-8: ASCII that
+// needs an escape, and 0xE2, the lead of the two line separators. Every
+// other byte, multi-byte characters included, is written as it is.
+struct ValidTextStops {
+  bool stop[2][256];
+  constexpr ValidTextStops() : stop() {
+    for (int safe = 0; safe < 2; ++safe) {
+      for (int c = 0; c < 0x80; ++c) stop[safe][c] = NeedsEscape(static_cast<unsigned char>(c), safe == 1);
+      stop[safe][0xE2] = true;
+    }
+  }
+};
+constexpr ValidTextStops kValidTextStops;
+
+// The first stop at or after i in valid text; 16 bytes a step where they
+// fit, so CJK text is not read one character at a time.
+size_t NextStop(std::string_view text, size_t i, bool html_safe) {
+#ifdef __SSE2__
+  const __m128i control_limit = _mm_set1_epi8(0x1F);
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i backslash = _mm_set1_epi8('\\');
+  const __m128i separator_lead = _mm_set1_epi8(static_cast<char>(0xE2));
+  for (; i + 16 <= text.size(); i += 16) {
+    __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+    // Unsigned: a byte is a control byte when raising it to 0x1F leaves 0x1F.
+    __m128i stop = _mm_cmpeq_epi8(_mm_max_epu8(block, control_limit), control_limit);
+    stop = _mm_or_si128(stop, _mm_or_si128(_mm_cmpeq_epi8(block, quote), _mm_cmpeq_epi8(block, backslash)));
+    stop = _mm_or_si128(stop, _mm_cmpeq_epi8(block, separator_lead));
+    if (html_safe) {
+      stop = _mm_or_si128(stop, _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('<')),
+                                             _mm_cmpeq_epi8(block, _mm_set1_epi8('>'))));
+      stop = _mm_or_si128(stop, _mm_cmpeq_epi8(block, _mm_set1_epi8('&')));
+    }
+    auto mask = static_cast<unsigned>(_mm_movemask_epi8(stop));
+    if (mask != 0) return i + static_cast<size_t>(__builtin_ctz(mask));
+  }
+#endif
+  const bool* stops = kValidTextStops.stop[html_safe ? 1 : 0];
+  while (i < text.size() && !stops[static_cast<unsigned char>(text[i])]) ++i;
+  return i;
+}
+
+// PutQuoted for text known to be valid UTF-8, with the same result: no
+// sequence needs checking, only the stops are looked at.
+void PutQuotedValid(std::string_view text, bool html_safe, OutBuffer* out) {
+  size_t i = NextStop(text, 0, html_safe);
+  char* to = out->Room(text.size() + 2);
+  *to++ = '"';
+  std::memcpy(to, text.data(), i);
+  out->Advance(i + 1);
+  size_t start = i;  // start of the run of bytes copied unchanged
+  while (i < text.size()) {
+    auto c = static_cast<unsigned char>(text[i]);
+    if (c == 0xE2) {  // valid text: a three-byte sequence
+      if (IsLineSeparator(text, i, 3)) {
+        out->Put(text.substr(start, i - start));
+        out->Put(text[i + 2] == '\xA8' ? "\\u2028" : "\\u2029");
+        start = i + 3;
+      }
+      i += 3;
+    } else {
+      out->Put(text.substr(start, i - start));
+      PutAsciiEscape(c, out);
+      start = ++i;
+    }
+    i = NextStop(text, i, html_safe);
+  }
+  out->Put(text.substr(start));
+  out->Put('"');
+}
+
+// QuotedWidth for text known to be valid UTF-8: its code points, and what
+// each escape adds to its character.
+size_t QuotedWidthValid(std::string_view text, bool html_safe) {
+  size_t width = 2;
+  for (char c : text) width += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  for (size_t i = NextStop(text, 0, html_safe); i < text.size(); i = NextStop(text, i, html_safe)) {
+    auto c = static_cast<unsigned char>(text[i]);
+    if (c == 0xE2) {
+      if (IsLineSeparator(text, i, 3)) width += 5;
+      i += 3;
+      continue;
+    }
+    bool short_escape = c == '"' || c == '\\' || c == '\n' || c == '\r' || c == '\t';
+    width += short_escape ? 1 : 5;
+    ++i;
+  }
+  return width;
+}
+
+size_t QuotedWidth(std::string_view text, bool valid_utf8, bool html_safe) {
+  return valid_utf8 ? QuotedWidthValid(text, html_safe) : QuotedWidth(text, html_safe);
+}
+
 // Writes values into out_, handing it to the sink, when there is one, each
 // time it has grown past a chunk.
 class Encoder {
@@ -230,7 +328,7 @@ class Encoder {
       case Kind::kBool: out_.Put(v.as_bool() ? "true" : "false"); return;
       case Kind::kInt:
       case Kind::kDouble: PutNumber(v.as_double()); return;
-      case Kind::kString: PutQuoted(v.as_string(), options_.html_safe, &out_); return;
+      case Kind::kString: PutText(v.as_string(), v.valid_utf8()); return;
       case Kind::kArray: {
         // Elements are reached in order, each from the one before.
         Document::Ref element = v.size() > 0 ? v.element(0) : v;
@@ -244,7 +342,7 @@ class Encoder {
       case Kind::kObject:
         (void)WriteList('{', '}', v.size(), depth, [&](size_t i) {
           Document::Ref member = v.member(i);
-          WriteKey(member.key());
+          WriteKey(member.key(), v.valid_utf8());
           if (!Masked(member.key())) Write(member, depth + 1);
           return sink_status_;
         });
@@ -293,8 +391,16 @@ class Encoder {
     return true;
   }
 
-  void WriteKey(std::string_view key) {
-    PutQuoted(key, options_.html_safe, &out_);
+  void PutText(std::string_view text, bool valid_utf8) {
+    if (valid_utf8) {
+      PutQuotedValid(text, options_.html_safe, &out_);
+    } else {
+      PutQuoted(text, options_.html_safe, &out_);
+    }
+  }
+
+  void WriteKey(std::string_view key, bool valid_utf8 = false) {
+    PutText(key, valid_utf8);
     out_.Put(options_.indent > 0 ? std::string_view(": ") : std::string_view(":"));
   }
 
@@ -358,7 +464,7 @@ size_t EncodedWidth(Document::Ref v, const EncodeOptions& options) {
       AppendDoubleJSON(v.as_double(), &number);
       return number.size();
     }
-    case Kind::kString: return QuotedWidth(v.as_string(), options.html_safe);
+    case Kind::kString: return QuotedWidth(v.as_string(), v.valid_utf8(), options.html_safe);
     case Kind::kArray: {
       size_t n = v.size(), width = n > 0 ? 1 + n : 2;  // brackets and commas
       if (n == 0) return width;
@@ -372,7 +478,7 @@ size_t EncodedWidth(Document::Ref v, const EncodeOptions& options) {
       size_t n = v.size(), width = n > 0 ? 1 + n : 2;
       for (size_t i = 0; i < n; ++i) {
         Document::Ref member = v.member(i);
-        width += QuotedWidth(member.key(), options.html_safe) + 1 + EncodedWidth(member, options);
+        width += QuotedWidth(member.key(), v.valid_utf8(), options.html_safe) + 1 + EncodedWidth(member, options);
       }
       return width;
     }
