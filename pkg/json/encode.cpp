@@ -147,9 +147,13 @@ bool AnyNotPlain(uint64_t word, bool html_safe) {
   return found != 0;
 }
 
+void PutValidRest(std::string_view text, size_t i, bool html_safe, OutBuffer* out);
+size_t ValidRestWidth(std::string_view rest, bool html_safe);
+
 // Most strings of an answer are plain ASCII: they are copied while they are
-// checked, eight bytes a step, in one pass, with both quotes.
-void PutQuoted(std::string_view text, bool html_safe, OutBuffer* out) {
+// checked, eight bytes a step, in one pass, with both quotes. The rest of a
+// text known to be valid UTF-8 needs no check of its sequences.
+void PutQuoted(std::string_view text, bool html_safe, OutBuffer* out, bool valid_utf8 = false) {
   const bool* plain = kPlainAscii.plain[html_safe ? 1 : 0];
   char* to = out->Room(text.size() + 2);
   *to++ = '"';
@@ -161,19 +165,26 @@ void PutQuoted(std::string_view text, bool html_safe, OutBuffer* out) {
   }
   while (i < text.size() && plain[static_cast<unsigned char>(text[i])]) *to++ = text[i++];
   out->Advance(i + 1);
-  if (i < text.size()) PutQuotedRest(text, i, html_safe, out);
+  if (i < text.size()) {
+    if (valid_utf8) {
+      PutValidRest(text, i, html_safe, out);
+    } else {
+      PutQuotedRest(text, i, html_safe, out);
+    }
+  }
   out->Put('"');
 }
 
 // The code points PutQuoted writes for text, by the same rules: an escape
 // is ASCII, a valid sequence one code point, an invalid byte "\ufffd".
-size_t QuotedWidth(std::string_view text, bool html_safe) {
+size_t QuotedWidth(std::string_view text, bool html_safe, bool valid_utf8 = false) {
   const bool* plain = kPlainAscii.plain[html_safe ? 1 : 0];
   size_t width = 2, i = 0;
   for (uint64_t word; i + 8 <= text.size(); i += 8, width += 8) {
     std::memcpy(&word, text.data() + i, sizeof word);
     if (AnyNotPlain(word, html_safe)) break;
   }
+  if (valid_utf8) return width + ValidRestWidth(text.substr(i), html_safe);
   while (i < text.size()) {
     auto c = static_cast<unsigned char>(text[i]);
     if (c < 0x80) {
@@ -208,27 +219,36 @@ struct ValidTextStops {
 };
 constexpr ValidTextStops kValidTextStops;
 
-// The first stop at or after i in valid text; 16 bytes a step where they
-// fit, so CJK text is not read one character at a time.
+// The first stop at or after i in valid text; 16 bytes a step, so CJK text
+// is not read one character at a time. The last block of a text of 16
+// bytes or more overlaps the one before, its bytes before i left out.
 size_t NextStop(std::string_view text, size_t i, bool html_safe) {
 #ifdef __SSE2__
-  const __m128i control_limit = _mm_set1_epi8(0x1F);
-  const __m128i quote = _mm_set1_epi8('"');
-  const __m128i backslash = _mm_set1_epi8('\\');
-  const __m128i separator_lead = _mm_set1_epi8(static_cast<char>(0xE2));
-  for (; i + 16 <= text.size(); i += 16) {
-    __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
-    // Unsigned: a byte is a control byte when raising it to 0x1F leaves 0x1F.
-    __m128i stop = _mm_cmpeq_epi8(_mm_max_epu8(block, control_limit), control_limit);
-    stop = _mm_or_si128(stop, _mm_or_si128(_mm_cmpeq_epi8(block, quote), _mm_cmpeq_epi8(block, backslash)));
-    stop = _mm_or_si128(stop, _mm_cmpeq_epi8(block, separator_lead));
-    if (html_safe) {
-      stop = _mm_or_si128(stop, _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('<')),
-                                             _mm_cmpeq_epi8(block, _mm_set1_epi8('>'))));
-      stop = _mm_or_si128(stop, _mm_cmpeq_epi8(block, _mm_set1_epi8('&')));
+  if (text.size() >= 16) {
+    const __m128i control_limit = _mm_set1_epi8(0x1F);
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i separator_lead = _mm_set1_epi8(static_cast<char>(0xE2));
+    auto stops_at = [&](size_t at) {
+      __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+      // Unsigned: a byte is a control byte when raising it to 0x1F leaves 0x1F.
+      __m128i stop = _mm_cmpeq_epi8(_mm_max_epu8(block, control_limit), control_limit);
+      stop = _mm_or_si128(stop, _mm_or_si128(_mm_cmpeq_epi8(block, quote), _mm_cmpeq_epi8(block, backslash)));
+      stop = _mm_or_si128(stop, _mm_cmpeq_epi8(block, separator_lead));
+      if (html_safe) {
+        stop = _mm_or_si128(stop, _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('<')),
+                                               _mm_cmpeq_epi8(block, _mm_set1_epi8('>'))));
+        stop = _mm_or_si128(stop, _mm_cmpeq_epi8(block, _mm_set1_epi8('&')));
+      }
+      return static_cast<unsigned>(_mm_movemask_epi8(stop));
+    };
+    for (; i + 16 <= text.size(); i += 16) {
+      if (unsigned mask = stops_at(i); mask != 0) return i + static_cast<size_t>(__builtin_ctz(mask));
     }
-    auto mask = static_cast<unsigned>(_mm_movemask_epi8(stop));
-    if (mask != 0) return i + static_cast<size_t>(__builtin_ctz(mask));
+    if (i == text.size()) return i;
+    size_t last = text.size() - 16;
+    unsigned mask = stops_at(last) >> (i - last);
+    return mask != 0 ? i + static_cast<size_t>(__builtin_ctz(mask)) : text.size();
   }
 #endif
   const bool* stops = kValidTextStops.stop[html_safe ? 1 : 0];
@@ -236,16 +256,11 @@ size_t NextStop(std::string_view text, size_t i, bool html_safe) {
   return i;
 }
 
-// PutQuoted for text known to be valid UTF-8, with the same result: no
-// sequence needs checking, only the stops are looked at.
-void PutQuotedValid(std::string_view text, bool html_safe, OutBuffer* out) {
-  size_t i = NextStop(text, 0, html_safe);
-  char* to = out->Room(text.size() + 2);
-  *to++ = '"';
-  std::memcpy(to, text.data(), i);
-  out->Advance(i + 1);
+// The rest of a text known to be valid UTF-8, from the first byte that is
+// not plain ASCII: no sequence needs checking, only the stops.
+void PutValidRest(std::string_view text, size_t i, bool html_safe, OutBuffer* out) {
   size_t start = i;  // start of the run of bytes copied unchanged
-  while (i < text.size()) {
+  for (i = NextStop(text, i, html_safe); i < text.size(); i = NextStop(text, i, html_safe)) {
     auto c = static_cast<unsigned char>(text[i]);
     if (c == 0xE2) {  // valid text: a three-byte sequence
       if (IsLineSeparator(text, i, 3)) {
@@ -259,21 +274,33 @@ void PutQuotedValid(std::string_view text, bool html_safe, OutBuffer* out) {
       PutAsciiEscape(c, out);
       start = ++i;
     }
-    i = NextStop(text, i, html_safe);
   }
   out->Put(text.substr(start));
-  out->Put('"');
 }
 
-// QuotedWidth for text known to be valid UTF-8: its code points, and what
-// each escape adds to its character.
-size_t QuotedWidthValid(std::string_view text, bool html_safe) {
-  size_t width = 2;
-  for (char c : text) width += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  for (size_t i = NextStop(text, 0, html_safe); i < text.size(); i = NextStop(text, i, html_safe)) {
-    auto c = static_cast<unsigned char>(text[i]);
+// The code points PutValidRest writes for rest: its own, and what each
+// escape adds to its character.
+// A short rest is one pass over its bytes, which also tells whether it
+// holds a stop at all; a longer one counts code points in a loop the
+// compiler widens and finds its few stops a block at a time.
+size_t ValidRestWidth(std::string_view rest, bool html_safe) {
+  size_t width = 0;
+  if (rest.size() < 16) {
+    const bool* stops = kValidTextStops.stop[html_safe ? 1 : 0];
+    bool stopped = false;
+    for (char c : rest) {
+      auto b = static_cast<unsigned char>(c);
+      stopped |= stops[b];
+      width += (b & 0xC0) != 0x80;
+    }
+    if (!stopped) return width;
+  } else {
+    for (char c : rest) width += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  }
+  for (size_t i = NextStop(rest, 0, html_safe); i < rest.size(); i = NextStop(rest, i, html_safe)) {
+    auto c = static_cast<unsigned char>(rest[i]);
     if (c == 0xE2) {
-      if (IsLineSeparator(text, i, 3)) width += 5;
+      if (IsLineSeparator(rest, i, 3)) width += 5;
       i += 3;
       continue;
     }
@@ -282,10 +309,6 @@ size_t QuotedWidthValid(std::string_view text, bool html_safe) {
     ++i;
   }
   return width;
-}
-
-size_t QuotedWidth(std::string_view text, bool valid_utf8, bool html_safe) {
-  return valid_utf8 ? QuotedWidthValid(text, html_safe) : QuotedWidth(text, html_safe);
 }
 
 // Writes values into out_, handing it to the sink, when there is one, each
@@ -391,13 +414,7 @@ class Encoder {
     return true;
   }
 
-  void PutText(std::string_view text, bool valid_utf8) {
-    if (valid_utf8) {
-      PutQuotedValid(text, options_.html_safe, &out_);
-    } else {
-      PutQuoted(text, options_.html_safe, &out_);
-    }
-  }
+  void PutText(std::string_view text, bool valid_utf8) { PutQuoted(text, options_.html_safe, &out_, valid_utf8); }
 
   void WriteKey(std::string_view key, bool valid_utf8 = false) {
     PutText(key, valid_utf8);
@@ -464,7 +481,7 @@ size_t EncodedWidth(Document::Ref v, const EncodeOptions& options) {
       AppendDoubleJSON(v.as_double(), &number);
       return number.size();
     }
-    case Kind::kString: return QuotedWidth(v.as_string(), v.valid_utf8(), options.html_safe);
+    case Kind::kString: return QuotedWidth(v.as_string(), options.html_safe, v.valid_utf8());
     case Kind::kArray: {
       size_t n = v.size(), width = n > 0 ? 1 + n : 2;  // brackets and commas
       if (n == 0) return width;
@@ -478,7 +495,7 @@ size_t EncodedWidth(Document::Ref v, const EncodeOptions& options) {
       size_t n = v.size(), width = n > 0 ? 1 + n : 2;
       for (size_t i = 0; i < n; ++i) {
         Document::Ref member = v.member(i);
-        width += QuotedWidth(member.key(), v.valid_utf8(), options.html_safe) + 1 + EncodedWidth(member, options);
+        width += QuotedWidth(member.key(), options.html_safe, v.valid_utf8()) + 1 + EncodedWidth(member, options);
       }
       return width;
     }
