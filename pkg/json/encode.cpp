@@ -401,6 +401,11 @@ class Encoder {
   }
 
   void PutNumber(double d) {
+    char* to = out_.Room(kWholeJSONRoom);
+    if (char* end = PutWholeJSON(d, to)) {
+      out_.Advance(static_cast<size_t>(end - to));
+      return;
+    }
     number_.clear();
     AppendDoubleJSON(d, &number_);
     out_.Put(number_);
@@ -477,6 +482,8 @@ size_t EncodedWidth(Document::Ref v, const EncodeOptions& options) {
     case Kind::kBool: return v.as_bool() ? 4 : 5;
     case Kind::kInt:
     case Kind::kDouble: {
+      char whole[kWholeJSONRoom];
+      if (char* end = PutWholeJSON(v.as_double(), whole)) return static_cast<size_t>(end - whole);
       std::string number;
       AppendDoubleJSON(v.as_double(), &number);
       return number.size();

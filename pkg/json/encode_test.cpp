@@ -1,4 +1,5 @@
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -224,6 +225,34 @@ TEST(ValidTextEncoding, TextsOfDocumentsMadeFromValuesAreStillChecked) {
   EXPECT_EQ(Encode(from_value.root()), want);
   EXPECT_EQ(Encode(list.root()), R"(["中","a\ufffd\ufffd\ufffdb\ufffd\ufffd\ufffd"])");
   EXPECT_EQ(EncodedWidth(list.root()), CodePoints(Encode(list.root())));
+}
+
+// Whole numbers are written straight into the output and measured without
+// a text: each side of the limits of that path.
+TEST(WholeNumberEncoding, NumbersAroundTheWholeNumberPathAreWrittenAndMeasuredAsBefore) {
+  const std::pair<double, const char*> cases[] = {
+      {0.0, "0"},
+      {-0.0, "-0"},
+      {7.0, "7"},
+      {-7.0, "-7"},
+      {999999999999999.0, "999999999999999"},
+      {-999999999999999.0, "-999999999999999"},
+      {1e15, "1000000000000000"},
+      {-1e15, "-1000000000000000"},
+      {9007199254740993.0, "9007199254740992"},
+      {1e21, "1e+21"},
+      {0.5, "0.5"},
+      {-2.5e-7, "-2.5e-7"},
+  };
+  for (const auto& [number, want] : cases) {
+    auto doc = Document::DecodeFirst(std::string("[") + want + "]");
+    ASSERT_TRUE(doc.ok()) << want;
+    EXPECT_EQ(*Encode(Value(number)), want);
+    EXPECT_EQ(Encode(doc->root().element(0)), want);
+    EXPECT_EQ(EncodedWidth(doc->root().element(0)), std::string_view(want).size()) << want;
+    Document from_value = Document::FromValue(Value(number));
+    EXPECT_EQ(Encode(from_value.root()), want);
+  }
 }
 
 TEST(ValueEncoderTest, WritesWhatEncodeWritesOneValueAfterAnother) {
