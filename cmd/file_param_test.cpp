@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "pkg/testkit/temp_dir.h"
+
 namespace qelvo::cmd {
 namespace {
 
@@ -20,12 +22,6 @@ namespace fs = std::filesystem;
 
 class FileParamTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("qelvo-file-param-" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   std::string Write(const std::string& name, const std::string& text) {
     fs::path path = dir_ / name;
     std::ofstream(path, std::ios::binary) << text;
@@ -37,7 +33,8 @@ class FileParamTest : public ::testing::Test {
     return decodeFlagJSON(value, in, [](const Error& cause) { return Error("JSON: " + cause.message()); });
   }
 
-  fs::path dir_;
+  testkit::TempDir scratch_;
+  fs::path dir_ = scratch_.path();
 };
 
 TEST_F(FileParamTest, InlineTextIsTheValueItself) {

@@ -8,6 +8,7 @@
 
 #include "cmd/root.h"
 #include "pkg/json/json.h"
+#include "pkg/testkit/temp_dir.h"
 
 namespace qelvo::cmd {
 namespace {
@@ -21,12 +22,9 @@ struct Outcome {
 class FindCommandTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    home_ = std::filesystem::temp_directory_path() / ("qelvo-find-test-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(home_);
     setenv("HOME", home_.c_str(), 1);
     unsetenv("QELVO_OUTPUT");
   }
-  void TearDown() override { std::filesystem::remove_all(home_); }
 
   static Outcome Run(std::vector<std::string> args) {
     args.insert(args.begin(), "find");
@@ -49,7 +47,8 @@ class FindCommandTest : public ::testing::Test {
     return hits;
   }
 
-  std::filesystem::path home_;
+  testkit::TempDir scratch_;
+  std::filesystem::path home_ = scratch_.path();
 };
 
 TEST_F(FindCommandTest, RankingOnTheCatalogue) {

@@ -8,6 +8,7 @@
 #include "cmd/root.h"
 #include "pkg/commands/command_table_build.h"
 #include "pkg/commands/testdata/fixture_catalogue.h"
+#include "pkg/testkit/temp_dir.h"
 
 namespace qelvo::cmd {
 namespace {
@@ -21,16 +22,12 @@ struct Outcome {
 class ShellTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    home_ = std::filesystem::temp_directory_path() /
-            ("qelvo-shell-test-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(home_);
     setenv("HOME", home_.c_str(), 1);
     for (const char* v : {"QELVO_AK", "QELVO_SK", "QELVO_LOG", "QELVO_LOG_FILE",
                           "QELVO_LOG_FORMAT", "QELVO_OUTPUT"}) {
       unsetenv(v);
     }
   }
-  void TearDown() override { std::filesystem::remove_all(home_); }
 
   Outcome Run(std::vector<std::string> args) {
     static const catalogue::FS files = catalogue::FS::FromFiles(commands::testing::FixtureFiles());
@@ -42,7 +39,8 @@ class ShellTest : public ::testing::Test {
     return {code, out.str(), err.str()};
   }
 
-  std::filesystem::path home_;
+  testkit::TempDir scratch_;
+  std::filesystem::path home_ = scratch_.path();
 };
 
 constexpr char kBrokenWarning[] = "[WARN] 解析参数文档失败(demo Broken)，仅支持 --body 传参: ";

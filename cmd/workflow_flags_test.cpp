@@ -14,6 +14,7 @@
 #include "cmd/root.h"
 #include "pkg/commands/command_table_build.h"
 #include "pkg/commands/testdata/workflow_fixture.h"
+#include "pkg/testkit/temp_dir.h"
 
 namespace qelvo::cmd {
 namespace {
@@ -27,8 +28,6 @@ struct Outcome {
 class WorkflowShellTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    home_ = std::filesystem::temp_directory_path() / ("qelvo-workflow-test-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(home_);
     setenv("HOME", home_.c_str(), 1);
     for (const char* v : {"QELVO_LOG", "QELVO_LOG_FILE", "QELVO_LOG_FORMAT", "QELVO_OUTPUT", "QELVO_CA_BUNDLE"}) {
       unsetenv(v);
@@ -38,7 +37,6 @@ class WorkflowShellTest : public ::testing::Test {
     setenv("QELVO_API_DOMAIN", "localhost:1", 1);
   }
   void TearDown() override {
-    std::filesystem::remove_all(home_);
     for (const char* v : {"QELVO_AK", "QELVO_SK", "QELVO_API_DOMAIN"}) unsetenv(v);
   }
 
@@ -54,7 +52,8 @@ class WorkflowShellTest : public ::testing::Test {
     return {code, out.str(), errors};
   }
 
-  std::filesystem::path home_;
+  testkit::TempDir scratch_;
+  std::filesystem::path home_ = scratch_.path();
 };
 
 const std::vector<std::string> kItems = {"demo", "DescribeItems", "--regionID", "r1"};

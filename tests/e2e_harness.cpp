@@ -24,18 +24,6 @@ using testkit::Spawn;
 constexpr std::string_view kListening = "qelvo-sandbox: listening on https://127.0.0.1:";
 constexpr std::string_view kExport = "export ";
 
-const std::string& FromEnvironment(const char* name, std::string& cached) {
-  if (cached.empty()) {
-    const char* value = std::getenv(name);
-    if (value == nullptr || *value == '\0') {
-      std::fprintf(stderr, "%s is not set: run the end-to-end tests through ctest\n", name);
-      std::exit(2);
-    }
-    cached = value;
-  }
-  return cached;
-}
-
 std::string Unquote(std::string value) {
   if (value.size() >= 2 && value.front() == '\'' && value.back() == '\'') {
     return value.substr(1, value.size() - 2);
@@ -45,20 +33,11 @@ std::string Unquote(std::string value) {
 
 }  // namespace
 
-const std::string& CliProgram() {
-  static std::string cached;
-  return FromEnvironment("QELVO_CLI_PROGRAM", cached);
-}
+const std::string& CliProgram() { return testkit::FromEnvironment("QELVO_CLI_PROGRAM"); }
 
-const std::string& SandboxProgram() {
-  static std::string cached;
-  return FromEnvironment("QELVO_SANDBOX_PROGRAM", cached);
-}
+const std::string& SandboxProgram() { return testkit::FromEnvironment("QELVO_SANDBOX_PROGRAM"); }
 
-std::filesystem::path SourceDir() {
-  static std::string cached;
-  return FromEnvironment("QELVO_SOURCE_DIR", cached);
-}
+std::filesystem::path SourceDir() { return testkit::FromEnvironment("QELVO_SOURCE_DIR"); }
 
 std::string ReadFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -106,14 +85,13 @@ std::unique_ptr<Sandbox> Sandbox::Start(const std::string& program,
   if (const char* path = std::getenv("PATH")) env["PATH"] = path;
 
   Pipe out;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, out.fd[1], 1);
-  posix_spawn_file_actions_addopen(&actions, 2, sandbox->log_path_.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  sandbox->pid_ = Spawn(program, args, env, actions);
-  posix_spawn_file_actions_destroy(&actions);
+  {
+    testkit::FileActions f;
+    posix_spawn_file_actions_addopen(&f.actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&f.actions, out.fd[1], 1);
+    posix_spawn_file_actions_addopen(&f.actions, 2, sandbox->log_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    sandbox->pid_ = Spawn(program, args, env, f.actions);
+  }
   out.CloseWrite();
 
   // The ready line comes last, after the export lines.

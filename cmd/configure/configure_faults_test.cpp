@@ -5,8 +5,6 @@
 
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -15,6 +13,7 @@
 #include "cmd/configure/configure.h"
 #include "pkg/config/test_env.h"
 #include "pkg/fs/file.h"
+#include "pkg/testkit/process.h"
 
 namespace qelvo::cmd {
 namespace {
@@ -58,8 +57,8 @@ struct Outcome {
 
 Outcome RunLimited(const ScratchHome& home, const std::string& input, rlim_t limit_bytes) {
   std::string out_path = home.Path("out.txt"), err_path = home.Path("err.txt");
-  pid_t pid = fork();
-  if (pid == 0) {
+  Outcome o;
+  o.exit_code = testkit::RunInChild([&] {
     signal(SIGXFSZ, SIG_IGN);
     std::istringstream in(input);
     std::ostringstream out, err;
@@ -73,12 +72,8 @@ Outcome RunLimited(const ScratchHome& home, const std::string& input, rlim_t lim
     setrlimit(RLIMIT_FSIZE, &limit);
     std::ofstream(out_path) << out.str();
     std::ofstream(err_path) << err.str();
-    _exit(st.ok() ? 0 : 1);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  Outcome o;
-  o.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return st.ok() ? 0 : 1;
+  });
   o.out = ReadFile(out_path);
   o.err = ReadFile(err_path);
   std::filesystem::remove(out_path);

@@ -2,20 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <termios.h>
-#include <unistd.h>
 
-#include <chrono>
+#include <filesystem>
 #include <sstream>
 
 #include "pkg/config/test_env.h"
 #include "pkg/fs/file.h"
+#include "pkg/testkit/process.h"
+#include "pkg/testkit/terminal.h"
 
 namespace qelvo::cmd {
 namespace {
@@ -198,130 +195,42 @@ TEST_F(RunConfigureTest, NeitherWriteSucceeds) {
 
 // --- The command in a process of its own: a pipe and a pseudo-terminal ---
 
-// Environment of the child: the scratch HOME and no QELVO_* variables,
-// which ScratchHome has already arranged for this process.
-class Child {
- public:
-  // stdin is the pseudo-terminal's slave (pty) or a pipe; output from both
-  // streams is collected in one place for the pty, separately for the pipe.
-  static Child StartPty(const std::vector<std::string>& args) {
-    Child c;
-    c.pid_ = forkpty(&c.fd_, nullptr, nullptr, nullptr);
-    if (c.pid_ == 0) Exec(args);
-    return c;
-  }
+// The child's whole environment: the scratch HOME and what a test adds, so
+// nothing of the machine's own settings reaches it.
+testkit::Env ChildEnv(const ScratchHome& home, testkit::Env extra = {}) {
+  extra["HOME"] = home.dir();
+  return extra;
+}
 
-  static Child StartPipe(const std::vector<std::string>& args, const std::string& input,
-                         const std::string& dir) {
-    Child c;
-    int in[2];
-    if (pipe(in) != 0) return c;
-    c.out_path_ = dir + "/child.out";
-    c.err_path_ = dir + "/child.err";
-    c.pid_ = fork();
-    if (c.pid_ == 0) {
-      dup2(in[0], STDIN_FILENO);
-      dup2(open(c.out_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), STDOUT_FILENO);
-      dup2(open(c.err_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), STDERR_FILENO);
-      close(in[1]);
-      Exec(args);
-    }
-    close(in[0]);
-    EXPECT_EQ(write(in[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
-    close(in[1]);
-    return c;
-  }
+const std::string& Driver() { return testkit::FromEnvironment("QELVO_CONFIGURE_DRIVER"); }
 
-  // Reads the terminal until needle has appeared after what was already
-  // consumed; a generous deadline only guards against a hung test.
-  void Expect(const std::string& needle) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (output_.find(needle, consumed_) == std::string::npos) {
-      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "waiting for " << needle
-                                                            << " in " << output_;
-      ASSERT_TRUE(ReadSome()) << "child ended before " << needle << ": " << output_;
-    }
-    consumed_ = output_.find(needle, consumed_) + needle.size();
+std::string WithoutCarriageReturns(const std::string& text) {
+  std::string plain;
+  for (char c : text) {
+    if (c != '\r') plain += c;
   }
+  return plain;
+}
 
-  void Send(const std::string& text) {
-    ASSERT_EQ(write(fd_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-  }
-
-  // Waits for the child and returns its wait status.
-  int Wait() {
-    if (fd_ >= 0) {
-      while (ReadSome()) {
-      }
-    }
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    if (fd_ >= 0) close(fd_);
-    fd_ = -1;
-    return status;
-  }
-
-  // Terminal output with the terminal's carriage returns removed.
-  std::string output() const {
-    std::string out;
-    for (char c : output_) {
-      if (c != '\r') out += c;
-    }
-    return out;
-  }
-  std::string stdout_text() const { return ReadFile(out_path_); }
-  std::string stderr_text() const { return ReadFile(err_path_); }
-  int terminal() const { return fd_; }
-  pid_t pid() const { return pid_; }
-
- private:
-  [[noreturn]] static void Exec(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(QELVO_CONFIGURE_DRIVER));
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    // The defaults a program started from a terminal has, whatever the
-    // test run ignores (under nohup, as a background job).
-    for (int signo : {SIGINT, SIGTERM, SIGHUP}) signal(signo, SIG_DFL);
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    execv(QELVO_CONFIGURE_DRIVER, argv.data());
-    _exit(127);
-  }
-
-  bool ReadSome() {
-    pollfd p{fd_, POLLIN, 0};
-    if (poll(&p, 1, 1000) <= 0) return true;  // nothing yet; the caller checks its deadline
-    char buf[4096];
-    ssize_t n = read(fd_, buf, sizeof buf);
-    if (n <= 0) return false;  // EIO once the child has closed the terminal
-    output_.append(buf, static_cast<size_t>(n));
-    return true;
-  }
-
-  pid_t pid_ = -1;
-  int fd_ = -1;
-  std::string output_;
-  size_t consumed_ = 0;
-  std::string out_path_;
-  std::string err_path_;
-};
+bool EchoIsOn(int terminal) {
+  termios settings{};
+  EXPECT_EQ(tcgetattr(terminal, &settings), 0);
+  return (settings.c_lflag & ECHO) != 0;
+}
 
 TEST(ConfigureProcessTest, PipeFeedsAnswersAndDropsRestOfLines) {
   ScratchHome home;
   home.Write(".qelvo-cli.yaml", "secret_key: abcdEFGHIJKLMNOPwxyz\n");
   chmod(home.Path(".qelvo-cli.yaml").c_str(), 0644);
-  Child child = Child::StartPipe({}, "AK1 ignored words\nSK2 also ignored\nTABLE x\n\n/tmp/a b\n\n",
-                                 home.dir());
-  int status = child.Wait();
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << child.stderr_text();
-  EXPECT_EQ(child.stdout_text(),
+  const std::string answers = "AK1 ignored words\nSK2 also ignored\nTABLE x\n\n/tmp/a b\n\n";
+  testkit::ProcessResult r = testkit::RunProcess(Driver(), {}, ChildEnv(home), answers);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out,
             "[INFO] 开始配置QelvoCLI...\n"
             "Access Key: Secret Key [abcd************wxyz]: 输出格式 (json/table) [json]: "
             "开启日志 (true/false) [false]: 日志文件路径: 日志格式 (text/json): "
             "[OK] 配置已保存到 " + home.Path(".qelvo-cli.yaml") + "\n");
-  EXPECT_EQ(child.stderr_text(), "");
+  EXPECT_EQ(r.err, "");
   EXPECT_EQ(ReadFile(home.Path(".qelvo-cli.yaml")), "access_key: AK1\n"
                                                     "log: \"false\"\n"
                                                     "log_file: /tmp/a\n"
@@ -333,65 +242,56 @@ TEST(ConfigureProcessTest, PipeFeedsAnswersAndDropsRestOfLines) {
 
 TEST(ConfigureProcessTest, PipeEndingOnAnInvalidChoiceFailsAndWritesNothing) {
   ScratchHome home;
-  home.env().Set("QELVO_OUTPUT", "yaml");
-  Child child = Child::StartPipe({}, "a\nb\nxml\n", home.dir());
-  int status = child.Wait();
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_EQ(child.stderr_text(), "[ERROR] 输入无效，可选值: json/table\n"
-                                 "[ERROR] 输入无效，可选值: json/table\n"
-                                 "错误: 输入已结束，输出格式 (json/table) 没有得到有效的回答\n");
+  testkit::ProcessResult r =
+      testkit::RunProcess(Driver(), {}, ChildEnv(home, {{"QELVO_OUTPUT", "yaml"}}), "a\nb\nxml\n");
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "[ERROR] 输入无效，可选值: json/table\n"
+                   "[ERROR] 输入无效，可选值: json/table\n"
+                   "错误: 输入已结束，输出格式 (json/table) 没有得到有效的回答\n");
   EXPECT_FALSE(std::filesystem::exists(home.Path(".qelvo-cli.yaml")));
 }
 
 TEST(ConfigureProcessTest, GlobalFlagsShowAsCurrentValues) {
   ScratchHome home;
-  Child child = Child::StartPipe({"--output", "table", "--access-key", "FLAGAK", "--log", "true"},
-                                 "\n\n\n\n\n\n", home.dir());
-  ASSERT_EQ(child.Wait(), 0) << child.stderr_text();
-  EXPECT_NE(child.stdout_text().find("Access Key [FLAGAK]: Secret Key: 输出格式 (json/table) "
-                                     "[table]: 开启日志 (true/false) [true]: "),
+  testkit::ProcessResult r = testkit::RunProcess(
+      Driver(), {"--output", "table", "--access-key", "FLAGAK", "--log", "true"}, ChildEnv(home), "\n\n\n\n\n\n");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.out.find("Access Key [FLAGAK]: Secret Key: 输出格式 (json/table) "
+                       "[table]: 开启日志 (true/false) [true]: "),
             std::string::npos)
-      << child.stdout_text();
+      << r.out;
 }
 
 TEST(ConfigureProcessTest, UnreadableNamedFileStopsBeforeTheFirstQuestion) {
   ScratchHome home;
-  Child child = Child::StartPipe({"--config", home.Path("missing.yaml")}, "", home.dir());
-  int status = child.Wait();
-  EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_EQ(child.stdout_text(), "");
-  EXPECT_EQ(child.stderr_text(), "错误: 配置初始化失败: 读取指定配置文件 " +
-                                     home.Path("missing.yaml") + " 失败: open " +
-                                     home.Path("missing.yaml") + ": no such file or directory\n");
+  std::vector<std::string> args = {"--config", home.Path("missing.yaml")};
+  testkit::ProcessResult r = testkit::RunProcess(Driver(), args, ChildEnv(home));
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "错误: 配置初始化失败: 读取指定配置文件 " + home.Path("missing.yaml") + " 失败: open " +
+                       home.Path("missing.yaml") + ": no such file or directory\n");
 }
 
 TEST(ConfigureProcessTest, TerminalHidesTheSecretAndReadsItWhole) {
   ScratchHome home;
   home.Write(".qelvo-cli.yaml", "secret_key: abcdEFGHIJKLMNOPwxyz\n");
-  Child child = Child::StartPty({});
-  child.Expect("Access Key: ");
-  child.Send("AK-typed rest\n");
-  child.Expect("Secret Key [abcd************wxyz]: ");
-  child.Send("  hidden pass phrase  \n");
-  child.Expect("输出格式 (json/table) [json]: ");
-  child.Send("Table\n");
-  child.Expect("开启日志 (true/false) [false]: ");
-  child.Send("yes\n");
-  child.Expect("[ERROR] 输入无效，可选值: true/false");
-  child.Expect("开启日志 (true/false) [false]: ");
-  child.Send("TRUE\n");
-  child.Expect("日志文件路径: ");
-  child.Send("/tmp/log dir/x\n");
-  child.Expect("日志格式 (text/json): ");
-  child.Send("xml\n");
-  child.Expect("[ERROR] 输入无效，可选值: text/json");
-  child.Expect("日志格式 (text/json): ");
-  child.Send("JSON\n");
-  child.Expect("[OK] 配置已保存到 " + home.Path(".qelvo-cli.yaml"));
-  ASSERT_EQ(child.Wait(), 0) << child.output();
-
-  std::string out = child.output();
+  testkit::TerminalRun run = testkit::RunDialogue(Driver(), {}, ChildEnv(home),
+                                                  {
+                                                      {"Access Key: ", "AK-typed rest\n"},
+                                                      {"Secret Key [abcd************wxyz]: ", "  hidden pass phrase  \n"},
+                                                      {"输出格式 (json/table) [json]: ", "Table\n"},
+                                                      {"开启日志 (true/false) [false]: ", "yes\n"},
+                                                      {"[ERROR] 输入无效，可选值: true/false", ""},
+                                                      {"开启日志 (true/false) [false]: ", "TRUE\n"},
+                                                      {"日志文件路径: ", "/tmp/log dir/x\n"},
+                                                      {"日志格式 (text/json): ", "xml\n"},
+                                                      {"[ERROR] 输入无效，可选值: text/json", ""},
+                                                      {"日志格式 (text/json): ", "JSON\n"},
+                                                      {"[OK] 配置已保存到 " + home.Path(".qelvo-cli.yaml"), ""},
+                                                  });
+  std::string out = WithoutCarriageReturns(run.terminal);
+  ASSERT_EQ(run.unmet, "") << out;
+  ASSERT_EQ(run.exit_code, 0) << out;
   EXPECT_NE(out.find("Access Key: AK-typed rest\n"), std::string::npos) << out;  // echoed
   EXPECT_EQ(out.find("hidden"), std::string::npos) << out;                       // not echoed
   EXPECT_NE(out.find("Secret Key [abcd************wxyz]: \n输出格式"), std::string::npos) << out;
@@ -405,22 +305,15 @@ TEST(ConfigureProcessTest, TerminalHidesTheSecretAndReadsItWhole) {
 
 TEST(ConfigureProcessTest, InterruptAtTheSecretRestoresEcho) {
   ScratchHome home;
-  Child child = Child::StartPty({});
-  child.Expect("Access Key: ");
-  child.Send("\n");
-  child.Expect("Secret Key: ");
-  termios during;
-  ASSERT_EQ(tcgetattr(child.terminal(), &during), 0);
-  EXPECT_EQ(during.c_lflag & ECHO, 0u);
-  child.Send("\x03");  // Ctrl-C
-  int fd = child.terminal();
-  int status = 0;
-  // Check the terminal before it goes away with the child.
-  for (int i = 0; i < 3000 && waitpid(child.pid(), &status, WNOHANG) == 0; ++i) usleep(10000);
-  termios after;
-  ASSERT_EQ(tcgetattr(fd, &after), 0);
-  EXPECT_NE(after.c_lflag & ECHO, 0u);
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT);
+  testkit::TerminalSession session(Driver(), {}, ChildEnv(home));
+  ASSERT_TRUE(session.Expect("Access Key: ")) << session.text();
+  ASSERT_TRUE(session.Send("\n"));
+  ASSERT_TRUE(session.Expect("Secret Key: ")) << session.text();
+  EXPECT_FALSE(EchoIsOn(session.terminal_fd()));
+  ASSERT_TRUE(session.Send("\x03"));  // Ctrl-C
+  // The terminal outlives the child, so what the child left can be read.
+  EXPECT_EQ(session.Finish(), 128 + SIGINT) << session.text();
+  EXPECT_TRUE(EchoIsOn(session.terminal_fd()));
   EXPECT_FALSE(std::filesystem::exists(home.Path(".qelvo-cli.yaml")));
 }
 

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "cmd/root.h"
+#include "pkg/testkit/temp_dir.h"
 
 namespace qelvo::cmd {
 namespace {
@@ -18,7 +19,6 @@ namespace {
 class ValueCompletionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() / ("qelvo-values-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir_ / "sub");
     std::ofstream(dir_ / "vpc.json") << "{}";
     std::ofstream(dir_ / "vpn.json") << "{}";
@@ -27,7 +27,6 @@ class ValueCompletionTest : public ::testing::Test {
     setenv("QELVO_COMPLETION_LIVE", "0", 1);
   }
   void TearDown() override {
-    std::filesystem::remove_all(dir_);
     unsetenv("QELVO_COMPLETION_LIVE");
   }
 
@@ -39,7 +38,8 @@ class ValueCompletionTest : public ::testing::Test {
     return out.str();
   }
 
-  std::filesystem::path dir_;
+  testkit::TempDir scratch_;
+  std::filesystem::path dir_ = scratch_.path();
 };
 
 TEST_F(ValueCompletionTest, EachFlagFromItsSource) {

@@ -2,13 +2,12 @@
 // way each shell drives them, against the cli_demo program.
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include "pkg/testkit/process.h"
 #include "pkg/testkit/temp_dir.h"
 
 namespace {
@@ -19,15 +18,9 @@ struct Outcome {
 };
 
 Outcome RunShell(const std::string& command) {
-  Outcome result{"", -1};
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return result;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) result.output.append(buf, n);
-  int status = pclose(pipe);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
+  static const qelvo::testkit::Env env = qelvo::testkit::InheritedEnvironment();
+  qelvo::testkit::ProcessResult r = qelvo::testkit::RunProcess("/bin/sh", {"-c", command + " 2>&1"}, env);
+  return {r.out + r.err, r.exit_code};
 }
 
 void WriteFile(const std::string& path, const std::string& text) {

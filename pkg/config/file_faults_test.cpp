@@ -8,7 +8,6 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -17,6 +16,7 @@
 #include "pkg/config/config.h"
 #include "pkg/fs/file.h"
 #include "pkg/config/test_env.h"
+#include "pkg/testkit/process.h"
 
 namespace qelvo::config {
 namespace {
@@ -99,21 +99,18 @@ TEST(OddSettingsFileTest, AFileOfExactlyTheLimitIsStillRead) {
 }
 
 // Runs WriteFileAtomic in a child whose file-size limit stops the write
-// midway; on_limit is what the child does with SIGXFSZ.
+// midway; on_limit is what the child does with SIGXFSZ. Returns the child's
+// exit code (128 + the signal that ended it).
 int WriteInChild(const std::string& path, void (*on_limit)(int)) {
-  pid_t pid = fork();
-  if (pid == 0) {
+  return testkit::RunInChild([&] {
     struct sigaction action {};
     action.sa_handler = on_limit;
     sigaction(SIGXFSZ, &action, nullptr);
     rlimit limit{4096, RLIM_INFINITY};
     setrlimit(RLIMIT_FSIZE, &limit);
     Status st = fs::WriteFileAtomic(path, std::string(64 * 1024, 'n'), 0600);
-    _exit(st.ok() ? 0 : st.error().message() == "write " + path + ": file too large" ? 3 : 4);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return status;
+    return st.ok() ? 0 : st.error().message() == "write " + path + ": file too large" ? 3 : 4;
+  });
 }
 
 // A termination signal that arrives while the temporary file is written.
@@ -130,9 +127,7 @@ TEST(AtomicWriteSignalTest, TerminationSignalsRemoveTheTemporaryFile) {
     SCOPED_TRACE(strsignal(c.sig));
     ScratchHome home;
     std::string path = home.Write(".qelvo-cli.yaml", "access_key: OLD\n");
-    int status = WriteInChild(path, c.raiser);
-    ASSERT_TRUE(WIFSIGNALED(status)) << status;
-    EXPECT_EQ(WTERMSIG(status), c.sig);
+    EXPECT_EQ(WriteInChild(path, c.raiser), 128 + c.sig);
     EXPECT_EQ(Names(home.dir()), std::vector<std::string>{".qelvo-cli.yaml"});
     EXPECT_EQ(*fs::ReadWholeFile(path), "access_key: OLD\n");
   }
@@ -141,9 +136,7 @@ TEST(AtomicWriteSignalTest, TerminationSignalsRemoveTheTemporaryFile) {
 TEST(AtomicWriteSignalTest, OverTheFileSizeLimitIsAnOrdinaryError) {
   ScratchHome home;
   std::string path = home.Write(".qelvo-cli.yaml", "access_key: OLD\n");
-  int status = WriteInChild(path, SIG_IGN);
-  ASSERT_TRUE(WIFEXITED(status)) << status;
-  EXPECT_EQ(WEXITSTATUS(status), 3);
+  EXPECT_EQ(WriteInChild(path, SIG_IGN), 3);
   EXPECT_EQ(Names(home.dir()), std::vector<std::string>{".qelvo-cli.yaml"});
   EXPECT_EQ(*fs::ReadWholeFile(path), "access_key: OLD\n");
 }

@@ -179,9 +179,10 @@ TEST(UpdateSettingsFileTest, ConcurrentUpdatesLoseNothing) {
   for (int w = 0; w < kWriters; ++w) {
     writers.emplace_back([&path, w] {
       for (int r = 0; r < kRounds; ++r) {
-        std::string profile = "p" + std::to_string(w);
-        Status st = UpdateSettingsFile(path, "yaml", profile,
-                                       {{"retries", json::Value(r)}, {"region", json::Value("r" + std::to_string(r))}});
+        std::string profile = std::string("p").append(std::to_string(w));
+        std::string region = std::string("r").append(std::to_string(r));
+        Status st =
+            UpdateSettingsFile(path, "yaml", profile, {{"retries", json::Value(r)}, {"region", json::Value(region)}});
         ASSERT_TRUE(st.ok()) << st.error().message();
       }
     });
@@ -193,7 +194,7 @@ TEST(UpdateSettingsFileTest, ConcurrentUpdatesLoseNothing) {
   const json::Value* profiles = all.find("profiles");
   ASSERT_NE(profiles, nullptr);
   for (int w = 0; w < kWriters; ++w) {
-    const json::Value* p = profiles->find("p" + std::to_string(w));
+    const json::Value* p = profiles->find(std::string("p").append(std::to_string(w)));
     ASSERT_NE(p, nullptr) << w;
     EXPECT_EQ(*p->find("retries"), json::Value(kRounds - 1));
   }

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "pkg/testkit/temp_dir.h"
+
 namespace qelvo::config::testing {
 
 // Sets or unsets variables for one test and puts the old values back.
@@ -46,9 +48,7 @@ class ScopedEnv {
 // A fresh temporary directory as HOME with no QELVO_* variables set.
 class ScratchHome {
  public:
-  ScratchHome() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qelvo-home-XXXXXX").string();
-    dir_ = mkdtemp(pattern.data());
+  ScratchHome() : dir_(scratch_.path().string()) {
     env_.Set("HOME", dir_);
     for (const char* name : {"QELVO_AK", "QELVO_SK", "QELVO_LOG", "QELVO_LOG_FILE",
                              "QELVO_LOG_FORMAT", "QELVO_OUTPUT", "QELVO_PROFILE", "QELVO_REGION",
@@ -56,12 +56,6 @@ class ScratchHome {
       env_.Unset(name);
     }
   }
-  // A directory a test made unreadable must not abort the run on its way out.
-  ~ScratchHome() {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
-
   const std::string& dir() const { return dir_; }
   std::string Path(const std::string& name) const { return dir_ + "/" + name; }
   std::string Write(const std::string& name, const std::string& content) const {
@@ -72,6 +66,7 @@ class ScratchHome {
   ScopedEnv& env() { return env_; }
 
  private:
+  testkit::TempDir scratch_;
   ScopedEnv env_;
   std::string dir_;
 };

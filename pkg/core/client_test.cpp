@@ -11,6 +11,7 @@
 #include "pkg/core/testing/tls_fixture.h"
 #include "pkg/core/testing/client_peer.h"
 #include "pkg/json/json.h"
+#include "pkg/testkit/temp_dir.h"
 
 namespace qelvo::core {
 namespace {
@@ -360,13 +361,10 @@ TEST_F(ClientTest, PredicateAskingToRetryATransportErrorRetriesThatError) {
 class LoggedCallTest : public ClientTest {
  protected:
   void SetUp() override {
-    path = ::testing::TempDir() + "/core_client_log_" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::remove(path.c_str());
     recorder = LogNew(true, "info", path, "json", true, true).value();
   }
   void TearDown() override {
     EXPECT_TRUE(recorder->Close().ok());
-    std::remove(path.c_str());
   }
 
   Result<Response> Call(const HttpsServer& server) {
@@ -383,7 +381,8 @@ class LoggedCallTest : public ClientTest {
     return json::Decode(line).value();
   }
 
-  std::string path;
+  testkit::TempDir dir;
+  std::string path = (dir.path() / "client.log").string();
   std::shared_ptr<Recorder> recorder;
 };
 

@@ -44,7 +44,7 @@ if(QELVO_BUILD_TESTS)
       ${CMAKE_CURRENT_LIST_DIR}/response_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/response_document_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/retry_test.cpp
-    DEPS qelvo_core)
+    DEPS qelvo_core qelvo_testkit)
 
   # Real HTTPS over loopback: an in-test cpp-httplib server, a CONNECT
   # proxy, and nghttpd for HTTP/2 when it is installed.
@@ -54,5 +54,5 @@ if(QELVO_BUILD_TESTS)
       ${CMAKE_CURRENT_LIST_DIR}/curl_transport_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/curl_transport_limits_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/testing/tls_fixture.cpp
-    DEPS qelvo_core PkgConfig::CORE_HTTPLIB OpenSSL::SSL OpenSSL::Crypto Threads::Threads)
+    DEPS qelvo_core qelvo_testkit PkgConfig::CORE_HTTPLIB OpenSSL::SSL OpenSSL::Crypto Threads::Threads)
 endif()

@@ -1,10 +1,9 @@
 #include "pkg/core/curl_command.h"
 
 #include <gtest/gtest.h>
-#include <stdio.h>
-
-#include <array>
 #include <string>
+
+#include "pkg/testkit/process.h"
 
 namespace qelvo::core {
 namespace {
@@ -13,14 +12,9 @@ namespace {
 // program name replaced so that nothing is run.
 std::string ShellWords(const std::string& line) {
   std::string script = "set -- " + line + "; shift; for w in \"$@\"; do printf '%s\\n' \"$w\"; done";
-  std::string command = "sh -c " + shellQuote(script);
-  FILE* pipe = ::popen(command.c_str(), "r");
-  std::string out;
-  std::array<char, 4096> buffer;
-  size_t n;
-  while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) out.append(buffer.data(), n);
-  ::pclose(pipe);
-  return out;
+  testkit::ProcessResult r = testkit::RunProcess("/bin/sh", {"-c", script}, {});
+  EXPECT_EQ(r.err, "") << line;
+  return r.out;
 }
 
 HttpRequest SignedRequest() {

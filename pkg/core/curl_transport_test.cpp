@@ -10,6 +10,7 @@
 #include "pkg/core/client.h"
 #include "pkg/core/retry_loop.h"
 #include "pkg/core/testing/tls_fixture.h"
+#include "pkg/testkit/temp_dir.h"
 
 namespace qelvo::core {
 namespace {
@@ -261,8 +262,8 @@ TEST_F(TransportTest, RefusedConnectionIsAFinalTransportError) {
 // nghttpd speaks HTTP/2 only: an answer at all proves that h2 was offered by
 // ALPN and chosen.
 TEST_F(TransportTest, NegotiatesHttp2OverTls) {
-  std::string docroot = ::testing::TempDir() + "/core_h2_docroot";
-  std::filesystem::create_directories(docroot);
+  testkit::TempDir dir;
+  std::string docroot = dir.path().string();
   std::ofstream(docroot + "/answer.json") << R"({"proto":"h2"})";
   testing::Http2Server server(docroot);
   if (!server.running()) GTEST_SKIP() << "nghttpd (Debian package nghttp2-server) is not installed";
@@ -273,7 +274,6 @@ TEST_F(TransportTest, NegotiatesHttp2OverTls) {
   EXPECT_EQ(rsp->StatusCode, 200);
   EXPECT_EQ(rsp->Proto, "HTTP/2.0");
   EXPECT_EQ(rsp->Body, R"({"proto":"h2"})");
-  std::filesystem::remove_all(docroot);
 }
 
 }  // namespace

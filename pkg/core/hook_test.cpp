@@ -10,6 +10,7 @@
 
 #include "pkg/core/testing/fake_runtime.h"
 #include "pkg/json/json.h"
+#include "pkg/testkit/temp_dir.h"
 
 namespace qelvo::core {
 namespace {
@@ -114,8 +115,6 @@ TEST(Payloads, LogPathAndBodies) {
 class HTTPLogHookTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    path = ::testing::TempDir() + "/core_hook_" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::remove(path.c_str());
     auto made = LogNew(true, "info", path, "json", true, true);
     ASSERT_TRUE(made.ok()) << made.error().message();
     recorder = made.value();
@@ -124,7 +123,6 @@ class HTTPLogHookTest : public ::testing::Test {
     if (recorder) {
       EXPECT_TRUE(recorder->Close().ok());
     }
-    std::remove(path.c_str());
   }
 
   json::Value OnlyLine() {
@@ -135,7 +133,8 @@ class HTTPLogHookTest : public ::testing::Test {
     return Json(line);
   }
 
-  std::string path;
+  testkit::TempDir dir;
+  std::string path = (dir.path() / "hook.log").string();
   std::shared_ptr<Recorder> recorder;
   testing::FakeClock clock{testing::FixedWallTime(), {}, 0, {}};
 };
@@ -184,7 +183,8 @@ TEST_F(HTTPLogHookTest, WithoutResponseOrStart) {
 // anywhere and leaves both payloads as they were, even ones it could not
 // decode.
 TEST(HTTPLogHook, WithoutRecorderDoesNothing) {
-  std::string captured = ::testing::TempDir() + "/core_hook_stderr";
+  testkit::TempDir dir;
+  std::string captured = (dir.path() / "stderr").string();
   for (std::shared_ptr<Recorder> recorder : {std::shared_ptr<Recorder>(), std::make_shared<Recorder>()}) {
     auto hook = NewHTTPLogHook(recorder, "ecs", "Get");
     HttpRequest request = Req("POST", "https://h/x?token=1", R"({"adminPass":"p")");
@@ -212,7 +212,6 @@ TEST(HTTPLogHook, WithoutRecorderDoesNothing) {
     EXPECT_EQ(response.Body, "{\"a\":");
     EXPECT_EQ(response.StatusCode, 400);
   }
-  std::remove(captured.c_str());
 }
 
 }  // namespace

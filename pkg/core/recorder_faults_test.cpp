@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "pkg/core/telemetry.h"
+#include "pkg/testkit/temp_dir.h"
 
 namespace qelvo::core {
 namespace {
@@ -62,8 +63,8 @@ TEST(RecorderWriteFailureTest, AFullDiskWarnsOnceAndNothingElseChanges) {
 
 TEST(RecorderFormatTest, UnicodeWhiteSpaceAroundTheFormatNameIsRemoved) {
   for (const char* format : {"\xc2\xa0json\xe3\x80\x80", "\xe2\x80\xa8JSON ", "\tjson\xe2\x80\x89"}) {
-    std::string path = ::testing::TempDir() + "/recorder-format.log";
-    std::remove(path.c_str());
+    testkit::TempDir dir;
+    std::string path = (dir.path() / "recorder-format.log").string();
     auto recorder = LogNew(true, "info", path, format, true, true);
     ASSERT_TRUE(recorder.ok()) << recorder.error().message();
     (*recorder)->RecordCommand("p", "a", "/x", "GET", "json", std::chrono::milliseconds(1),

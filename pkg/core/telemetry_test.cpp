@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "pkg/json/json.h"
+#include "pkg/testkit/process.h"
 #include "pkg/testkit/temp_dir.h"
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -334,11 +334,9 @@ TEST_F(RecorderTest, ConcurrentWritersNeverTearLines) {
   const std::string big(20000, 'x');
   std::vector<pid_t> children;
   for (int p = 0; p < kProcesses; ++p) {
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
+    children.push_back(testkit::Fork([&, p] {
       auto r = LogNew(true, "info", log_, "json", true, true);
-      if (!r.ok()) _exit(2);
+      if (!r.ok()) return 2;
       std::vector<std::thread> threads;
       for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t] {
@@ -350,15 +348,10 @@ TEST_F(RecorderTest, ConcurrentWritersNeverTearLines) {
         });
       }
       for (auto& th : threads) th.join();
-      _exit(0);
-    }
-    children.push_back(pid);
+      return 0;
+    }));
   }
-  for (pid_t pid : children) {
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
+  for (pid_t pid : children) ASSERT_EQ(testkit::WaitExitCode(pid), 0);
   auto lines = ReadLines(log_);
   ASSERT_EQ(lines.size(), static_cast<size_t>(kProcesses * kThreads * kLines));
   std::set<std::string> tags;

@@ -8,20 +8,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <system_error>
 
+extern char** environ;
+
 namespace qelvo::testkit {
 namespace {
-
-// Destroyed on every way out, a failed start included.
-struct FileActions {
-  FileActions() { posix_spawn_file_actions_init(&actions); }
-  ~FileActions() { posix_spawn_file_actions_destroy(&actions); }
-  FileActions(const FileActions&) = delete;
-  FileActions& operator=(const FileActions&) = delete;
-  posix_spawn_file_actions_t actions;
-};
 
 std::vector<std::string> EnvLines(const Env& env) {
   std::vector<std::string> lines;
@@ -109,6 +103,50 @@ pid_t Spawn(const std::string& program, const std::vector<std::string>& args, co
   return pid;
 }
 
+void ResetChildSignals() {
+  struct sigaction defaults {};
+  defaults.sa_handler = SIG_DFL;
+  for (int signo : {SIGINT, SIGTERM, SIGHUP}) sigaction(signo, &defaults, nullptr);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+pid_t Fork(const std::function<int()>& body) {
+  pid_t pid = fork();
+  if (pid < 0) throw std::system_error(errno, std::generic_category(), "fork");
+  if (pid == 0) {
+    ResetChildSignals();
+    _exit(body());
+  }
+  return pid;
+}
+
+int RunInChild(const std::function<int()>& body, std::chrono::milliseconds timeout) {
+  // The child holds the write end until it ends, so the read end tells the
+  // parent when without a polling loop.
+  Pipe alive;
+  pid_t pid = Fork([&] {
+    alive.CloseRead();
+    return body();
+  });
+  alive.CloseWrite();
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      kill(pid, SIGKILL);
+      break;
+    }
+    pollfd p{alive.fd[0], POLLIN, 0};
+    int ready = poll(&p, 1, static_cast<int>(left.count()));
+    if (ready < 0 && errno != EINTR) break;
+    char byte;
+    if (ready > 0 && read(alive.fd[0], &byte, 1) <= 0) break;
+  }
+  return WaitExitCode(pid);
+}
+
 int ExitCodeOf(int status) {
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
@@ -150,6 +188,28 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
   result.exit_code = ExitCodeOf(status);
   result.peak_rss_bytes = static_cast<size_t>(usage.ru_maxrss) * 1024;
   return result;
+}
+
+Env InheritedEnvironment() {
+  Env env;
+  for (char** line = environ; *line != nullptr; ++line) {
+    std::string text = *line;
+    size_t eq = text.find('=');
+    if (eq != std::string::npos) env.emplace(text.substr(0, eq), text.substr(eq + 1));
+  }
+  return env;
+}
+
+const std::string& FromEnvironment(const std::string& name) {
+  static std::map<std::string, std::string> cached;
+  auto found = cached.find(name);
+  if (found != cached.end()) return found->second;
+  const char* value = std::getenv(name.c_str());
+  if (value == nullptr || *value == '\0') {
+    std::fprintf(stderr, "%s is not set: run the tests through ctest\n", name.c_str());
+    std::exit(2);
+  }
+  return cached.emplace(name, value).first->second;
 }
 
 std::string FindOnPath(const std::string& name) {

@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -46,6 +47,16 @@ struct Pipe {
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args, const Env& env,
                          const std::string& input = "", std::chrono::milliseconds timeout = kHangGuard);
 
+// File actions for Spawn, destroyed on every way out, a failed start
+// included.
+struct FileActions {
+  FileActions() { posix_spawn_file_actions_init(&actions); }
+  ~FileActions() { posix_spawn_file_actions_destroy(&actions); }
+  FileActions(const FileActions&) = delete;
+  FileActions& operator=(const FileActions&) = delete;
+  posix_spawn_file_actions_t actions;
+};
+
 // Starts program with args in exactly env and the file actions given, and
 // returns its pid; throws when it cannot start. A test run under nohup or in
 // the background ignores SIGINT, SIGHUP or SIGTERM, and a child would inherit
@@ -54,12 +65,38 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
 pid_t Spawn(const std::string& program, const std::vector<std::string>& args, const Env& env,
             const posix_spawn_file_actions_t& actions);
 
+// In a child between fork and exec: SIGINT, SIGTERM and SIGHUP at their
+// defaults and no signal blocked, as a program started from a terminal has
+// them, whatever the test run ignores (under nohup, as a background job).
+void ResetChildSignals();
+
+// Runs body in a forked copy of this process, for code that must run under
+// limits or signals the test itself cannot take (a file-size limit, a
+// handler that raises): the child starts with the default dispositions of
+// SIGINT, SIGTERM and SIGHUP and no signal blocked, and exits with what body
+// returns. Returns its pid; throws when it cannot fork.
+pid_t Fork(const std::function<int()>& body);
+
+// Fork, then waits for the child and returns its exit code as
+// ProcessResult::exit_code counts it; a child still running after timeout is
+// killed (128 + SIGKILL).
+int RunInChild(const std::function<int()>& body, std::chrono::milliseconds timeout = kHangGuard);
+
 // Waits for pid (retrying on EINTR) and returns its exit code as
 // ProcessResult::exit_code counts it.
 int WaitExitCode(pid_t pid);
 
 // The shell's view of a wait status: the exit status, or 128 + the signal.
 int ExitCodeOf(int status);
+
+// This process's own environment, for a child that must see what a user's
+// shell would (a real shell that reads its settings).
+Env InheritedEnvironment();
+
+// A value CTest hands a test through its ENVIRONMENT (a program's path, a
+// folder): a missing or empty one ends the run with a message naming it
+// (exit 2), since no test means anything without it.
+const std::string& FromEnvironment(const std::string& name);
 
 // The path of name in the directories of $PATH, or name itself.
 std::string FindOnPath(const std::string& name);

@@ -6,7 +6,6 @@
 #include <openssl/ssl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,45 +14,56 @@
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <system_error>
 
-extern char** environ;
+#include "pkg/testkit/process.h"
+#include "pkg/testkit/temp_dir.h"
 
 namespace qelvo::core::testing {
 
 namespace {
 
-void Run(const std::string& command) {
-  if (std::system((command + " >/dev/null 2>&1").c_str()) != 0) {
-    throw std::runtime_error("test setup failed: " + command);
-  }
+// Runs openssl with args; a failed step throws with what openssl said.
+void Openssl(const std::vector<std::string>& args) {
+  testkit::Env env;
+  if (const char* path = std::getenv("PATH")) env["PATH"] = path;
+  testkit::ProcessResult r = testkit::RunProcess(testkit::FindOnPath("openssl"), args, env);
+  if (r.exit_code != 0) throw std::runtime_error("test setup failed: openssl " + args.front() + ": " + r.err);
 }
 
 struct PkiHolder {
+  testkit::TempDir dir;
   TestPki pki;
   PkiHolder() {
-    char dir[] = "/tmp/qelvo-core-pki-XXXXXX";
-    if (mkdtemp(dir) == nullptr) throw std::runtime_error("mkdtemp failed");
-    pki.dir = dir;
-    pki.caCert = pki.dir + "/ca.pem";
-    pki.serverCert = pki.dir + "/server.pem";
-    pki.serverKey = pki.dir + "/server.key";
-    std::ofstream(pki.dir + "/server.ext")
+    pki.dir = dir.path().string();
+    auto in_dir = [this](const char* name) { return pki.dir + "/" + name; };
+    pki.caCert = in_dir("ca.pem");
+    pki.serverCert = in_dir("server.pem");
+    pki.serverKey = in_dir("server.key");
+    std::ofstream(in_dir("server.ext"))
         << "subjectAltName=DNS:localhost,DNS:ecs-global.localhost,IP:127.0.0.1\n"
            "basicConstraints=CA:FALSE\nkeyUsage=digitalSignature\nextendedKeyUsage=serverAuth\n";
-    const std::string ec = " -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes";
-    Run("cd " + pki.dir + " && openssl req -x509" + ec +
-        " -keyout ca.key -out ca.pem -days 2 -subj '/CN=qelvo test CA'"
-        " -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign,cRLSign");
-    Run("cd " + pki.dir + " && openssl req" + ec + " -keyout server.key -out server.csr -subj /CN=localhost");
-    Run("cd " + pki.dir +
-        " && openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial"
-        " -out server.pem -days 2 -extfile server.ext");
-  }
-  ~PkiHolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(pki.dir, ignored);
+    const std::vector<std::string> ec = {"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"};
+    std::vector<std::string> ca = {"req", "-x509"};
+    ca.insert(ca.end(), ec.begin(), ec.end());
+    ca.insert(ca.end(), {"-keyout", in_dir("ca.key"), "-out", pki.caCert, "-days", "2", "-subj", "/CN=qelvo test CA",
+                         "-addext", "basicConstraints=critical,CA:TRUE", "-addext",
+                         "keyUsage=critical,keyCertSign,cRLSign"});
+    Openssl(ca);
+    std::vector<std::string> request = {"req"};
+    request.insert(request.end(), ec.begin(), ec.end());
+    request.insert(request.end(), {"-keyout", pki.serverKey, "-out", in_dir("server.csr"), "-subj", "/CN=localhost"});
+    Openssl(request);
+    Openssl({"x509", "-req", "-in", in_dir("server.csr"), "-CA", pki.caCert, "-CAkey", in_dir("ca.key"),
+             "-CAcreateserial", "-out", pki.serverCert, "-days", "2", "-extfile", in_dir("server.ext")});
   }
 };
+
+// Looks without reaping, so that the destructor still owns the pid.
+bool StillRunning(pid_t pid) {
+  siginfo_t info{};
+  return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+}
 
 // A listening TCP socket on 127.0.0.1 with a port the system picked.
 int ListenLoopback(int* port) {
@@ -158,7 +168,10 @@ HttpsServer::HttpsServer(std::vector<Reply> replies)
   if (port_ <= 0) throw std::runtime_error("cannot start the HTTPS server");
   thread_ = std::thread([this] { server_.listen_after_bind(); });
   // stop() is lost on a server whose loop has not started yet.
-  for (int i = 0; i < 5000 && !server_.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  auto deadline = std::chrono::steady_clock::now() + testkit::kHangGuard;
+  while (!server_.is_running() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
 HttpsServer::~HttpsServer() {
@@ -296,20 +309,18 @@ Http2Server::Http2Server(const std::string& docroot) {
   if (access(binary, X_OK) != 0) return;
   close(ListenLoopback(&port_));  // a free port, for nghttpd to take
   std::string port = std::to_string(port_);
-  std::vector<std::string> args = {binary, "-a", "127.0.0.1", "-d", docroot, port, Pki().serverKey, Pki().serverCert};
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  int rc = posix_spawn(&pid, binary, &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return;
-  pid_ = pid;
-  for (int i = 0; i < 250; ++i) {  // up to 5 s for it to listen
+  testkit::FileActions f;
+  posix_spawn_file_actions_addopen(&f.actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&f.actions, 2, "/dev/null", O_WRONLY, 0);
+  try {
+    pid_ = testkit::Spawn(binary, {"-a", "127.0.0.1", "-d", docroot, port, Pki().serverKey, Pki().serverCert}, {},
+                          f.actions);
+  } catch (const std::system_error&) {
+    return;
+  }
+  // Until it listens, or has ended (the test's request then fails and says so).
+  auto deadline = std::chrono::steady_clock::now() + testkit::kHangGuard;
+  while (std::chrono::steady_clock::now() < deadline && StillRunning(pid_)) {
     int fd = ConnectLoopback(port_);
     if (fd >= 0) {
       close(fd);
