@@ -94,6 +94,7 @@ class DocumentBuilder {
     SkipWhitespace();
     if (pos_ == text_.size() || (text_[pos_] != '{' && text_[pos_] != '[')) return Outcome::kNotTaken;
     if (!ParseValue(Key{}, 1)) return invalid_utf8_ ? Outcome::kInvalidUTF8 : Outcome::kNotTaken;
+    doc_.valid_utf8_ = true;
     return Outcome::kDone;
   }
 
@@ -137,8 +138,13 @@ class DocumentBuilder {
     // Exact for a list of scalars, the common projection.
     doc_.nodes_.reserve(values.size() + 1);
     uint32_t index = Open(Kind::kArray, Key{});
-    for (Document::Ref v : values) Add(v, {});
+    bool valid_utf8 = true;
+    for (Document::Ref v : values) {
+      Add(v, {});
+      valid_utf8 = valid_utf8 && (v.is_null() || v.valid_utf8());
+    }
     Close(index, static_cast<uint32_t>(values.size()));
+    doc_.valid_utf8_ = valid_utf8;
   }
 
   // What DocumentWriter needs of a container: its node opened and closed,
@@ -426,6 +432,11 @@ class DocumentBuilder {
       if (c == '"') break;
       if (c == '\\') return ParseEscapedString(start, out);
       if (c < 0x20 || !SkipMultiByte()) return false;
+      // CJK text is a run of multi-byte characters: the block scan would
+      // stop at each of them.
+      while (static_cast<unsigned char>(text_[pos_]) >= 0x80) {
+        if (!SkipMultiByte()) return false;
+      }
       pos_ = SkipPlain(pos_);
     }
     *out = Key{static_cast<uint32_t>(start), static_cast<uint32_t>(pos_ - start), false};

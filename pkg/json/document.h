@@ -95,6 +95,10 @@ struct Document::Storage {
   // Per object: its member count, then the tape index of each member's value
   // in key order (the last of duplicate keys only).
   std::vector<uint32_t> members_;
+  // Every string and key is valid UTF-8: the parser checked each of them
+  // (or copied them from documents it had checked), so writers need not
+  // check them again.
+  bool valid_utf8_ = false;
 };
 
 // A value of a document: a node, or null for a member that is not there.
@@ -113,6 +117,8 @@ class Document::Ref {
   bool as_bool() const;
   // Every number of a document is a double, as decoded answers are.
   double as_double() const { return node().number; }
+  // Whether the document's strings and keys are known to be valid UTF-8.
+  bool valid_utf8() const { return doc_ != nullptr && doc_->valid_utf8_; }
   std::string_view as_string() const {
     const Node& n = node();
     const std::string& where = (n.tag & kKindMask) == kArenaString ? doc_->arena_ : *doc_->source_;

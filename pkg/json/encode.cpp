@@ -8,6 +8,10 @@
 #include <memory>
 #include <string>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "pkg/json/document.h"
 #include "pkg/json/json.h"
 #include "pkg/json/messages.h"
@@ -143,9 +147,13 @@ bool AnyNotPlain(uint64_t word, bool html_safe) {
   return found != 0;
 }
 
+void PutValidRest(std::string_view text, size_t i, bool html_safe, OutBuffer* out);
+size_t ValidRestWidth(std::string_view rest, bool html_safe);
+
 // Most strings of an answer are plain ASCII: they are copied while they are
-// checked, eight bytes a step, in one pass, with both quotes.
-void PutQuoted(std::string_view text, bool html_safe, OutBuffer* out) {
+// checked, eight bytes a step, in one pass, with both quotes. The rest of a
+// text known to be valid UTF-8 needs no check of its sequences.
+void PutQuoted(std::string_view text, bool html_safe, OutBuffer* out, bool valid_utf8 = false) {
   const bool* plain = kPlainAscii.plain[html_safe ? 1 : 0];
   char* to = out->Room(text.size() + 2);
   *to++ = '"';
@@ -157,19 +165,26 @@ void PutQuoted(std::string_view text, bool html_safe, OutBuffer* out) {
   }
   while (i < text.size() && plain[static_cast<unsigned char>(text[i])]) *to++ = text[i++];
   out->Advance(i + 1);
-  if (i < text.size()) PutQuotedRest(text, i, html_safe, out);
+  if (i < text.size()) {
+    if (valid_utf8) {
+      PutValidRest(text, i, html_safe, out);
+    } else {
+      PutQuotedRest(text, i, html_safe, out);
+    }
+  }
   out->Put('"');
 }
 
 // The code points PutQuoted writes for text, by the same rules: an escape
 // is ASCII, a valid sequence one code point, an invalid byte "\ufffd".
-size_t QuotedWidth(std::string_view text, bool html_safe) {
+size_t QuotedWidth(std::string_view text, bool html_safe, bool valid_utf8 = false) {
   const bool* plain = kPlainAscii.plain[html_safe ? 1 : 0];
   size_t width = 2, i = 0;
   for (uint64_t word; i + 8 <= text.size(); i += 8, width += 8) {
     std::memcpy(&word, text.data() + i, sizeof word);
     if (AnyNotPlain(word, html_safe)) break;
   }
+  if (valid_utf8) return width + ValidRestWidth(text.substr(i), html_safe);
   while (i < text.size()) {
     auto c = static_cast<unsigned char>(text[i]);
     if (c < 0x80) {
@@ -186,6 +201,112 @@ size_t QuotedWidth(std::string_view text, bool html_safe) {
       width += IsLineSeparator(text, i, len) ? 6 : 1;
       i += len;
     }
+  }
+  return width;
+}
+
+// The bytes that stop a copy of text known to be valid UTF-8: ASCII that
+// needs an escape, and 0xE2, the lead of the two line separators. Every
+// other byte, multi-byte characters included, is written as it is.
+struct ValidTextStops {
+  bool stop[2][256];
+  constexpr ValidTextStops() : stop() {
+    for (int safe = 0; safe < 2; ++safe) {
+      for (int c = 0; c < 0x80; ++c) stop[safe][c] = NeedsEscape(static_cast<unsigned char>(c), safe == 1);
+      stop[safe][0xE2] = true;
+    }
+  }
+};
+constexpr ValidTextStops kValidTextStops;
+
+// The first stop at or after i in valid text; 16 bytes a step, so CJK text
+// is not read one character at a time. The last block of a text of 16
+// bytes or more overlaps the one before, its bytes before i left out.
+size_t NextStop(std::string_view text, size_t i, bool html_safe) {
+#ifdef __SSE2__
+  if (text.size() >= 16) {
+    const __m128i control_limit = _mm_set1_epi8(0x1F);
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i separator_lead = _mm_set1_epi8(static_cast<char>(0xE2));
+    auto stops_at = [&](size_t at) {
+      __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+      // Unsigned: a byte is a control byte when raising it to 0x1F leaves 0x1F.
+      __m128i stop = _mm_cmpeq_epi8(_mm_max_epu8(block, control_limit), control_limit);
+      stop = _mm_or_si128(stop, _mm_or_si128(_mm_cmpeq_epi8(block, quote), _mm_cmpeq_epi8(block, backslash)));
+      stop = _mm_or_si128(stop, _mm_cmpeq_epi8(block, separator_lead));
+      if (html_safe) {
+        stop = _mm_or_si128(stop, _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('<')),
+                                               _mm_cmpeq_epi8(block, _mm_set1_epi8('>'))));
+        stop = _mm_or_si128(stop, _mm_cmpeq_epi8(block, _mm_set1_epi8('&')));
+      }
+      return static_cast<unsigned>(_mm_movemask_epi8(stop));
+    };
+    for (; i + 16 <= text.size(); i += 16) {
+      if (unsigned mask = stops_at(i); mask != 0) return i + static_cast<size_t>(__builtin_ctz(mask));
+    }
+    if (i == text.size()) return i;
+    size_t last = text.size() - 16;
+    unsigned mask = stops_at(last) >> (i - last);
+    return mask != 0 ? i + static_cast<size_t>(__builtin_ctz(mask)) : text.size();
+  }
+#endif
+  const bool* stops = kValidTextStops.stop[html_safe ? 1 : 0];
+  while (i < text.size() && !stops[static_cast<unsigned char>(text[i])]) ++i;
+  return i;
+}
+
+// The rest of a text known to be valid UTF-8, from the first byte that is
+// not plain ASCII: no sequence needs checking, only the stops.
+void PutValidRest(std::string_view text, size_t i, bool html_safe, OutBuffer* out) {
+  size_t start = i;  // start of the run of bytes copied unchanged
+  for (i = NextStop(text, i, html_safe); i < text.size(); i = NextStop(text, i, html_safe)) {
+    auto c = static_cast<unsigned char>(text[i]);
+    if (c == 0xE2) {  // valid text: a three-byte sequence
+      if (IsLineSeparator(text, i, 3)) {
+        out->Put(text.substr(start, i - start));
+        out->Put(text[i + 2] == '\xA8' ? "\\u2028" : "\\u2029");
+        start = i + 3;
+      }
+      i += 3;
+    } else {
+      out->Put(text.substr(start, i - start));
+      PutAsciiEscape(c, out);
+      start = ++i;
+    }
+  }
+  out->Put(text.substr(start));
+}
+
+// The code points PutValidRest writes for rest: its own, and what each
+// escape adds to its character.
+// A short rest is one pass over its bytes, which also tells whether it
+// holds a stop at all; a longer one counts code points in a loop the
+// compiler widens and finds its few stops a block at a time.
+size_t ValidRestWidth(std::string_view rest, bool html_safe) {
+  size_t width = 0;
+  if (rest.size() < 16) {
+    const bool* stops = kValidTextStops.stop[html_safe ? 1 : 0];
+    bool stopped = false;
+    for (char c : rest) {
+      auto b = static_cast<unsigned char>(c);
+      stopped |= stops[b];
+      width += (b & 0xC0) != 0x80;
+    }
+    if (!stopped) return width;
+  } else {
+    for (char c : rest) width += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  }
+  for (size_t i = NextStop(rest, 0, html_safe); i < rest.size(); i = NextStop(rest, i, html_safe)) {
+    auto c = static_cast<unsigned char>(rest[i]);
+    if (c == 0xE2) {
+      if (IsLineSeparator(rest, i, 3)) width += 5;
+      i += 3;
+      continue;
+    }
+    bool short_escape = c == '"' || c == '\\' || c == '\n' || c == '\r' || c == '\t';
+    width += short_escape ? 1 : 5;
+    ++i;
   }
   return width;
 }
@@ -230,7 +351,7 @@ class Encoder {
       case Kind::kBool: out_.Put(v.as_bool() ? "true" : "false"); return;
       case Kind::kInt:
       case Kind::kDouble: PutNumber(v.as_double()); return;
-      case Kind::kString: PutQuoted(v.as_string(), options_.html_safe, &out_); return;
+      case Kind::kString: PutText(v.as_string(), v.valid_utf8()); return;
       case Kind::kArray: {
         // Elements are reached in order, each from the one before.
         Document::Ref element = v.size() > 0 ? v.element(0) : v;
@@ -244,7 +365,7 @@ class Encoder {
       case Kind::kObject:
         (void)WriteList('{', '}', v.size(), depth, [&](size_t i) {
           Document::Ref member = v.member(i);
-          WriteKey(member.key());
+          WriteKey(member.key(), v.valid_utf8());
           if (!Masked(member.key())) Write(member, depth + 1);
           return sink_status_;
         });
@@ -280,6 +401,11 @@ class Encoder {
   }
 
   void PutNumber(double d) {
+    char* to = out_.Room(kWholeJSONRoom);
+    if (char* end = PutWholeJSON(d, to)) {
+      out_.Advance(static_cast<size_t>(end - to));
+      return;
+    }
     number_.clear();
     AppendDoubleJSON(d, &number_);
     out_.Put(number_);
@@ -293,8 +419,10 @@ class Encoder {
     return true;
   }
 
-  void WriteKey(std::string_view key) {
-    PutQuoted(key, options_.html_safe, &out_);
+  void PutText(std::string_view text, bool valid_utf8) { PutQuoted(text, options_.html_safe, &out_, valid_utf8); }
+
+  void WriteKey(std::string_view key, bool valid_utf8 = false) {
+    PutText(key, valid_utf8);
     out_.Put(options_.indent > 0 ? std::string_view(": ") : std::string_view(":"));
   }
 
@@ -354,11 +482,13 @@ size_t EncodedWidth(Document::Ref v, const EncodeOptions& options) {
     case Kind::kBool: return v.as_bool() ? 4 : 5;
     case Kind::kInt:
     case Kind::kDouble: {
+      char whole[kWholeJSONRoom];
+      if (char* end = PutWholeJSON(v.as_double(), whole)) return static_cast<size_t>(end - whole);
       std::string number;
       AppendDoubleJSON(v.as_double(), &number);
       return number.size();
     }
-    case Kind::kString: return QuotedWidth(v.as_string(), options.html_safe);
+    case Kind::kString: return QuotedWidth(v.as_string(), options.html_safe, v.valid_utf8());
     case Kind::kArray: {
       size_t n = v.size(), width = n > 0 ? 1 + n : 2;  // brackets and commas
       if (n == 0) return width;
@@ -372,7 +502,7 @@ size_t EncodedWidth(Document::Ref v, const EncodeOptions& options) {
       size_t n = v.size(), width = n > 0 ? 1 + n : 2;
       for (size_t i = 0; i < n; ++i) {
         Document::Ref member = v.member(i);
-        width += QuotedWidth(member.key(), options.html_safe) + 1 + EncodedWidth(member, options);
+        width += QuotedWidth(member.key(), options.html_safe, v.valid_utf8()) + 1 + EncodedWidth(member, options);
       }
       return width;
     }

@@ -1,4 +1,5 @@
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -164,6 +165,93 @@ TEST(EncodedWidthTest, CountsTheCodePointsEncodeWrites) {
       EXPECT_EQ(EncodedWidth(doc->root(), options), CodePoints(Encode(doc->root(), options)))
           << text << " html_safe=" << html_safe;
     }
+  }
+}
+
+// A decoded document's texts are known to be valid UTF-8 and are copied
+// between stops found 16 bytes a step: each stop, and each character that
+// shares a lead byte with one, at every place in and across those blocks,
+// must be written as the Value encoder writes it and measured as written.
+TEST(ValidTextEncoding, EveryStopAtEveryOffsetIsWrittenAsForAValue) {
+  const std::string stops[] = {
+      "\"", "\\", "\n", "\r", "\t", std::string(1, '\0'), "\x1f", "\x7f", "<", ">", "&",
+      "\xe2\x80\xa8",            // the line separators
+      "\xe2\x80\xa9",
+      "\xe2\x80\xa6",            // other characters led by 0xE2
+      "\xe2\x82\xac",
+      "\xe4\xb8\xad",            // CJK, two and four bytes
+      "\xc3\xa9",
+      "\xf0\x9f\x98\x80",
+  };
+  for (const std::string& stop : stops) {
+    for (const std::string& pad : {std::string("x"), std::string("\xe6\x96\x87")}) {
+      for (size_t before = 0; before <= 20; ++before) {
+        std::string text;
+        for (size_t i = 0; i < before; ++i) text += pad;
+        text += stop;
+        for (size_t i = 0; i < 18 - before % 18; ++i) text += i % 2 == 0 ? "y" : "\xe2\x80\xa8";
+        Value value(text);
+        Value object(Object{{text, value}});
+        auto doc = Document::DecodeFirst(*Encode(Value(Array{object, value})));
+        ASSERT_TRUE(doc.ok());
+        ASSERT_TRUE(doc->root().valid_utf8());
+        for (bool html_safe : {true, false}) {
+          for (int indent : {0, 2}) {
+            EncodeOptions options{.indent = indent, .html_safe = html_safe};
+            EXPECT_EQ(Encode(doc->root(), options), *Encode(Value(Array{object, value}), options))
+                << text << " html_safe=" << html_safe;
+          }
+          EncodeOptions options{.indent = 0, .html_safe = html_safe};
+          EXPECT_EQ(EncodedWidth(doc->root(), options), CodePoints(Encode(doc->root(), options))) << text;
+        }
+      }
+    }
+  }
+}
+
+// Documents not read by the parser hold texts nobody checked: those are
+// still repaired as they are written, also when copied into a list.
+TEST(ValidTextEncoding, TextsOfDocumentsMadeFromValuesAreStillChecked) {
+  Value invalid(std::string("a\xff\xe2\x80" "b\xed\xa0\x80"));
+  Document from_value = Document::FromValue(Value(Array{invalid}));
+  auto parsed = Document::DecodeFirst(R"(["\u4e2d"])");
+  ASSERT_TRUE(parsed.ok());
+  EXPECT_FALSE(from_value.root().valid_utf8());
+  Document list = Document::FromList({parsed->root().element(0), from_value.root().element(0)});
+  EXPECT_FALSE(list.root().valid_utf8());
+  Document checked_list = Document::FromList({parsed->root().element(0), Document::Ref()});
+  EXPECT_TRUE(checked_list.root().valid_utf8());
+  const std::string want = R"(["a\ufffd\ufffd\ufffdb\ufffd\ufffd\ufffd"])";
+  EXPECT_EQ(Encode(from_value.root()), want);
+  EXPECT_EQ(Encode(list.root()), R"(["中","a\ufffd\ufffd\ufffdb\ufffd\ufffd\ufffd"])");
+  EXPECT_EQ(EncodedWidth(list.root()), CodePoints(Encode(list.root())));
+}
+
+// Whole numbers are written straight into the output and measured without
+// a text: each side of the limits of that path.
+TEST(WholeNumberEncoding, NumbersAroundTheWholeNumberPathAreWrittenAndMeasuredAsBefore) {
+  const std::pair<double, const char*> cases[] = {
+      {0.0, "0"},
+      {-0.0, "-0"},
+      {7.0, "7"},
+      {-7.0, "-7"},
+      {999999999999999.0, "999999999999999"},
+      {-999999999999999.0, "-999999999999999"},
+      {1e15, "1000000000000000"},
+      {-1e15, "-1000000000000000"},
+      {9007199254740993.0, "9007199254740992"},
+      {1e21, "1e+21"},
+      {0.5, "0.5"},
+      {-2.5e-7, "-2.5e-7"},
+  };
+  for (const auto& [number, want] : cases) {
+    auto doc = Document::DecodeFirst(std::string("[") + want + "]");
+    ASSERT_TRUE(doc.ok()) << want;
+    EXPECT_EQ(*Encode(Value(number)), want);
+    EXPECT_EQ(Encode(doc->root().element(0)), want);
+    EXPECT_EQ(EncodedWidth(doc->root().element(0)), std::string_view(want).size()) << want;
+    Document from_value = Document::FromValue(Value(number));
+    EXPECT_EQ(Encode(from_value.root()), want);
   }
 }
 

@@ -89,6 +89,11 @@ std::string FormatDoublePlain(double d);
 std::string FormatDoubleJSON(double d);
 // FormatDoubleJSON(d) appended to out, for finite d.
 void AppendDoubleJSON(double d, std::string* out);
+// What AppendDoubleJSON appends, written at to, when d is a whole number
+// it writes as plain digits (most numbers of an answer): the end of what
+// was written, else nullptr and nothing written. to has kWholeJSONRoom bytes.
+inline constexpr size_t kWholeJSONRoom = 24;
+char* PutWholeJSON(double d, char* to);
 // FormatDoubleDefault(d) appended to out.
 void AppendDoubleDefault(double d, std::string* out);
 

@@ -130,18 +130,27 @@ void AppendScientific(const Shortest& s, bool pad_exponent, std::string* out) {
 // Whole numbers well inside double's exact range are most numbers of an
 // answer (counts, sizes); their shortest digits are the integer's own, so
 // they skip the search for them. -0 keeps its sign on the general path.
+char* PutWhole(double d, double limit, char* to) {
+  if (!(std::fabs(d) < limit) || d != std::trunc(d) || (d == 0 && std::signbit(d))) return nullptr;
+  return std::to_chars(to, to + kWholeJSONRoom, static_cast<int64_t>(d)).ptr;
+}
+
 bool AppendWhole(double d, double limit, std::string* out) {
-  if (!(std::fabs(d) < limit) || d != std::trunc(d) || (d == 0 && std::signbit(d))) return false;
-  char buf[24];
-  auto result = std::to_chars(buf, buf + sizeof buf, static_cast<int64_t>(d));
-  out->append(buf, result.ptr);
+  char buf[kWholeJSONRoom];
+  char* end = PutWhole(d, limit, buf);
+  if (end == nullptr) return false;
+  out->append(buf, end);
   return true;
 }
 
+constexpr double kWholeJSONLimit = 1e15;
+
 }  // namespace
 
+char* PutWholeJSON(double d, char* to) { return PutWhole(d, kWholeJSONLimit, to); }
+
 void AppendDoubleJSON(double d, std::string* out) {
-  if (AppendWhole(d, 1e15, out)) return;
+  if (AppendWhole(d, kWholeJSONLimit, out)) return;
   if (!std::isfinite(d)) {
     *out += NonFinite(d);
     return;

@@ -35,7 +35,7 @@ bool IsEscapedLowSurrogate(std::string_view text, size_t i) {
 }
 }  // namespace
 
-size_t ValidSequenceLength(std::string_view text, size_t i) {
+size_t DecodedSequenceLength(std::string_view text, size_t i) {
   char32_t rune = 0;
   return DecodeRune(text, i, &rune);
 }
