@@ -52,11 +52,13 @@ std::string FollowLink(const std::string& path) {
 // before it is marked in use.
 constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
 constexpr size_t kTempSlots = 64;
+// Set up at compile time (constinit): a constructor at start-up would touch
+// the array's 64 pages on every run of every command.
 struct TempSlot {
-  char path[PATH_MAX];
+  char path[PATH_MAX] = {};
   std::atomic<bool> in_use{false};
 };
-TempSlot g_temps[kTempSlots];
+constinit TempSlot g_temps[kTempSlots];
 struct sigaction g_previous[std::size(kCleanupSignals)];
 
 // Taking and freeing slots, and arming and disarming the handlers with the
