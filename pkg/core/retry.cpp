@@ -175,7 +175,12 @@ std::optional<std::chrono::system_clock::time_point> ParseHTTPDate(std::string_v
   using namespace std::chrono;
   year_month_day date{year(f.year), month(static_cast<unsigned>(f.month)), day(static_cast<unsigned>(f.day))};
   if (!date.ok() || f.hour > 23 || f.minute > 59 || f.second > 59) return std::nullopt;
-  return sys_days(date) + hours(f.hour) + minutes(f.minute) + seconds(f.second);
+  // The clock counts nanoseconds, which end in 2262 (and begin in 1677): a
+  // date beyond them is as far as the clock goes, not a wrapped number.
+  sys_seconds when = sys_days(date) + hours(f.hour) + minutes(f.minute) + seconds(f.second);
+  if (when >= time_point_cast<seconds>(system_clock::time_point::max())) return system_clock::time_point::max();
+  if (when <= time_point_cast<seconds>(system_clock::time_point::min())) return system_clock::time_point::min();
+  return time_point_cast<system_clock::duration>(when);
 }
 
 Duration ParseRetryAfter(std::string_view value, std::chrono::system_clock::time_point now) {

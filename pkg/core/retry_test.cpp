@@ -40,6 +40,8 @@ TEST(RetryAfter, SecondsAndDates) {
       {"Tue, 02 Jan 2024 04:04:05 UTC", 0s},
       {"Tue, 30 Feb 2024 04:04:05 GMT", 0s},        // no such day
       {"Tue, 02 Jan 2024 24:00:00 GMT", 0s},
+      {"Tue, 02 Jan 4605 04:04:05 GMT", system_clock::time_point::max() - now},  // past the clock: as long as it goes
+      {"Sat, 01 Jan 1000 00:00:00 GMT", 0s},        // before the clock
   };
   for (const auto& c : cases) EXPECT_EQ(ParseRetryAfter(c.value, now), c.want) << "\"" << c.value << "\"";
 }
@@ -54,6 +56,15 @@ TEST(HTTPDate, TwoDigitYearsAndDayPadding) {
   EXPECT_EQ(ParseHTTPDate("Sun Nov 6 00:00:00 1994"), at(1994, 11, 6));
   EXPECT_FALSE(ParseHTTPDate("Sun, 06 Nov 1994 08:49:37 GMT trailing"));
   EXPECT_FALSE(ParseHTTPDate("Sun, 6 Nov 1994 08:49:37 GMT"));
+}
+
+// The clock's nanoseconds span 1677 to 2262; a date outside them is the
+// clock's end, never an overflowed count.
+TEST(HTTPDate, DatesBeyondTheClockSaturate) {
+  EXPECT_EQ(ParseHTTPDate("Tue, 02 Jan 4605 04:04:05 GMT"), system_clock::time_point::max());
+  EXPECT_EQ(ParseHTTPDate("Fri, 31 Dec 9999 23:59:59 GMT"), system_clock::time_point::max());
+  EXPECT_EQ(ParseHTTPDate("Sat, 01 Jan 1000 00:00:00 GMT"), system_clock::time_point::min());
+  EXPECT_LT(*ParseHTTPDate("Fri, 11 Apr 2262 00:00:00 GMT"), system_clock::time_point::max());
 }
 
 retry::Config Facility(const std::vector<retry::Option>& options) {
