@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdlib>
 #include <memory>
+#include <thread>
 
 #include "pkg/base/huge_pages.h"
 #include "pkg/base/strings.h"
@@ -59,6 +60,7 @@ struct Exchange {
   int status = 0;                // of the answer being read
   bool headersComplete = false;  // the final answer's header block has ended
   bool tooLarge = false;
+  bool limitedByDeadline = false;  // the time limit is what the context's deadline left
   std::optional<std::string> refusedRedirect;
   // Set while a TLS handshake runs.
   std::optional<std::chrono::steady_clock::time_point> handshakeStart;
@@ -370,12 +372,17 @@ void SetConnection(Easy& easy, const CurlTransportOptions& o) {
 }
 
 // The whole-exchange limit: the client's timeout, lowered to what is left
-// of the context's deadline; zero for none.
-long TimeoutMillis(const HttpRequest& request, Duration timeout) {
+// of the context's deadline; zero for none. *byDeadline says whether the
+// deadline set it.
+long TimeoutMillis(const HttpRequest& request, Duration timeout, bool* byDeadline) {
+  *byDeadline = false;
   auto deadline = request.context.Deadline();
   if (deadline) {
     Duration left = *deadline - std::chrono::steady_clock::now();
-    if (timeout.count() <= 0 || left < timeout) timeout = left;
+    if (timeout.count() <= 0 || left < timeout) {
+      timeout = left;
+      *byDeadline = true;
+    }
   }
   return timeout.count() > 0 ? CeilMillis(timeout) : 0L;
 }
@@ -398,6 +405,9 @@ Error ExchangeFailure(const CurlApi& api, const HttpRequest& request, const Exch
     return TransportFailure(request, messages::HeaderTooLong(CURL_MAX_HTTP_HEADER), false, false);
   }
   if (code == CURLE_OPERATION_TIMEDOUT) {
+    // libcurl's clock may end the exchange a few milliseconds before the
+    // deadline it was given; what ended it is still the deadline.
+    if (exchange.limitedByDeadline) std::this_thread::sleep_until(*request.context.Deadline());
     if (auto err = request.context.Err()) return ContextFailure(request, *err);
   }
   long osErrno = 0;
@@ -462,7 +472,7 @@ Result<HttpResponse> CurlTransport::RoundTrip(const HttpRequest& request, Durati
   std::string noProxy = GetEnvAny("NO_PROXY", "no_proxy");
   easy.Set(CURLOPT_PROXY, proxy.c_str());
   if (!noProxy.empty()) easy.Set(CURLOPT_NOPROXY, noProxy.c_str());
-  easy.Set(CURLOPT_TIMEOUT_MS, TimeoutMillis(request, timeout));
+  easy.Set(CURLOPT_TIMEOUT_MS, TimeoutMillis(request, timeout, &exchange.limitedByDeadline));
   // The Content-Length of an answer to HEAD describes no bytes that come.
   if (request.Method != "HEAD") {
     easy.Set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(std::min<unsigned long long>(*limit, LLONG_MAX)));
