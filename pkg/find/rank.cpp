@@ -1,9 +1,11 @@
 #include "pkg/find/rank.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <tuple>
 #include <unordered_map>
+#include <utility>
 
 namespace qelvo::find {
 namespace {
@@ -12,20 +14,42 @@ namespace {
 // it may (high bits), one byte each.
 constexpr int kMaybeShift = 4;
 
-struct TermFields {
-  std::vector<uint8_t> fields;
+struct Term {
+  std::vector<KeyList> keys;  // where it surely matches
   std::vector<std::pair<std::string_view, std::vector<Posting>>> unsure;  // word, where it may match
+  size_t postings = 0;  // under keys and unsure: what walking the term costs
+  std::vector<uint8_t> fields;
 
   int Sure(uint32_t id) const { return fields[id] & ((1 << kMaybeShift) - 1); }
   int Any(uint32_t id) const { return Sure(id) | (fields[id] >> kMaybeShift); }
 };
 
-int Best(int levels) {
-  for (int w : {kName, kSummary, kDescription, kParam}) {
-    if (levels & w) return w;
+// Where each term's words match; nullopt when the index cannot tell for
+// one of them.
+std::optional<std::vector<Term>> LookUp(const Index& index, const std::vector<TermWords>& alternatives) {
+  std::vector<Term> terms(alternatives.size());
+  for (size_t t = 0; t < alternatives.size(); ++t) {
+    Term& term = terms[t];
+    for (const std::string& word : alternatives[t].all) {
+      std::optional<WordPostings> found = index.WordLookup(word);
+      if (!found) return std::nullopt;
+      for (KeyList list : found->sure_keys) {
+        // Words of a term share keys ("network" and "networks").
+        if (std::any_of(term.keys.begin(), term.keys.end(), [&](KeyList k) { return k.pos == list.pos; })) continue;
+        term.keys.push_back(list);
+        term.postings += index.Holders(list);
+      }
+      if (found->maybe.empty()) continue;
+      term.postings += found->maybe.size();
+      term.unsure.emplace_back(word, std::move(found->maybe));
+    }
   }
-  return 0;
+  return terms;
 }
+
+// The best of the fields: the weights are powers of two, the name's the
+// highest.
+int Best(int levels) { return static_cast<int>(std::bit_floor(static_cast<unsigned>(levels))); }
 
 struct Ranked {
   uint32_t id = 0;
@@ -33,39 +57,6 @@ struct Ranked {
   NameTies ties;
   EntryRef ref;
 };
-
-bool Better(const Ranked& a, const Ranked& b) {
-  auto key = [](const Ranked& r) {
-    return std::make_tuple(-r.score, r.ties.uncovered_words, -r.ties.direct, -r.extra, r.ref.product, r.ref.action);
-  };
-  return key(a) < key(b);
-}
-
-// Each entry's score when every term matches it, else 0; term by term,
-// in runs the compiler can widen, as it is the one pass over every entry.
-std::vector<uint16_t> Scores(const std::vector<TermFields>& terms, uint32_t n) {
-  std::vector<uint16_t> scores(n, 0);
-  for (size_t t = 0; t < terms.size(); ++t) {
-    const uint8_t* fields = terms[t].fields.data();
-    uint16_t* score = scores.data();
-    for (uint32_t id = 0; id < n; ++id) {
-      // The highest of the sure bits: smeared down, less its lower half.
-      uint16_t smeared = fields[id] & 0xF;
-      smeared |= smeared >> 1;
-      smeared |= smeared >> 2;
-      auto best = static_cast<uint16_t>(smeared - (smeared >> 1));
-      uint16_t alive = (best != 0) & (t == 0 || score[id] != 0);
-      score[id] = static_cast<uint16_t>((score[id] + best) * alive);
-    }
-  }
-  return scores;
-}
-
-int Extra(const std::vector<TermFields>& terms, uint32_t id) {
-  int extra = 0;
-  for (const TermFields& f : terms) extra += f.Sure(id) - Best(f.Sure(id));
-  return extra;
-}
 
 }  // namespace
 
@@ -77,33 +68,68 @@ std::optional<Ranking> Rank(const Index& index, const std::vector<std::string>& 
   if (alternatives.empty()) return ranking;
   // A score is held in 16 bits; so many terms are left to the texts.
   if (alternatives.size() > UINT16_MAX / kName) return std::nullopt;
+  std::optional<std::vector<Term>> looked_up = LookUp(index, alternatives);
+  if (!looked_up) return std::nullopt;
+  std::vector<Term>& fields = *looked_up;
   const uint32_t n = index.size();
-  std::vector<TermFields> fields(alternatives.size());
-  for (size_t t = 0; t < alternatives.size(); ++t) {
-    TermFields& f = fields[t];
-    f.fields.assign(n, 0);
-    for (const std::string& word : alternatives[t].all) {
-      std::optional<WordPostings> found = index.WordLookup(word);
-      if (!found) return std::nullopt;
-      for (const std::string& key : found->sure_keys) index.OrFields(key, f.fields.data());
-      for (const Posting& p : found->maybe) {
-        if (p.id < n) f.fields[p.id] |= static_cast<uint8_t>(p.fields << kMaybeShift);
+  for (Term& f : fields) f.fields.assign(n, 0);
+
+  // The term with the fewest postings names the candidates, every hit
+  // among them; the other terms' postings only add to what is known of
+  // them, and a list of a nibble per entry is read at the candidates alone.
+  auto driver = std::min_element(fields.begin(), fields.end(),
+                                 [](const Term& a, const Term& b) { return a.postings < b.postings; });
+  std::vector<std::pair<uint32_t, uint32_t>> ranges = product.empty()
+                                                          ? std::vector<std::pair<uint32_t, uint32_t>>{{0, n}}
+                                                          : index.ProductRanges(product);
+  std::vector<uint32_t> candidates;
+  // Through pointers held here: stores of bytes could alias the vectors'
+  // own, which would be read again at every posting.
+  uint8_t* const named = driver->fields.data();
+  // Whether id, not yet a candidate, becomes one.
+  auto admit = [&](uint32_t id) {
+    bool in_product = product.empty() || std::any_of(ranges.begin(), ranges.end(), [id](const auto& r) {
+                        return id >= r.first && id < r.second;
+                      });
+    if (in_product) candidates.push_back(id);
+    return in_product;
+  };
+  auto note = [&](uint32_t id, uint8_t bits) {
+    if (id >= n || bits == 0 || (named[id] == 0 && !admit(id))) return;
+    named[id] |= bits;
+  };
+  for (KeyList list : driver->keys) {
+    index.ForEach(list, [&](Posting p) { note(p.id, static_cast<uint8_t>(p.fields)); });
+  }
+  for (const auto& [word, postings] : driver->unsure) {
+    for (const Posting& p : postings) note(p.id, static_cast<uint8_t>(p.fields << kMaybeShift));
+  }
+  for (auto f = fields.begin(); f != fields.end(); ++f) {
+    if (f == driver) continue;
+    uint8_t* const held = f->fields.data();
+    for (KeyList list : f->keys) {
+      if (index.IsDense(list)) {
+        for (uint32_t id : candidates) held[id] |= static_cast<uint8_t>(index.DenseFields(list, id));
+      } else {
+        index.ForEach(list, [held, n](Posting p) {
+          if (p.id < n) held[p.id] |= static_cast<uint8_t>(p.fields);
+        });
       }
-      if (!found->maybe.empty()) f.unsure.emplace_back(word, std::move(found->maybe));
+    }
+    for (const auto& [word, postings] : f->unsure) {
+      for (const Posting& p : postings) {
+        if (p.id < n) held[p.id] |= static_cast<uint8_t>(p.fields << kMaybeShift);
+      }
     }
   }
-  auto in_product = [&](uint32_t id) { return product.empty() || index.Ref(id).product == product; };
   auto may_hit = [&](uint32_t id) {
-    for (const TermFields& f : fields) {
-      if (f.Any(id) == 0) return false;
-    }
-    return in_product(id);
+    return std::all_of(fields.begin(), fields.end(), [id](const Term& f) { return f.Any(id) != 0; });
   };
 
   // The texts tell where an unsure word matches, where that could change a
   // hit or its score.
   std::unordered_map<uint32_t, Entry> loaded;
-  for (TermFields& f : fields) {
+  for (Term& f : fields) {
     for (const auto& [word, postings] : f.unsure) {
       for (const Posting& p : postings) {
         if (p.id >= n || (p.fields & ~f.Sure(p.id)) == 0 || !may_hit(p.id)) continue;
@@ -116,11 +142,21 @@ std::optional<Ranking> Rank(const Index& index, const std::vector<std::string>& 
 
   // Only hits scoring at least the limit-th best can be shown: a count of
   // hits per score finds that floor without keeping every hit.
-  std::vector<uint16_t> scores = Scores(fields, n);
-  std::vector<size_t> per_score(kName * alternatives.size() + 1, 0);
-  for (uint32_t id = 0; id < n; ++id) {
-    if (scores[id] == 0 || !in_product(id)) continue;
-    ++per_score[scores[id]];
+  std::vector<int> scores(candidates.size(), 0);
+  std::vector<size_t> per_score(kName * fields.size() + 1, 0);
+  for (size_t i = 0; i < candidates.size(); ++i) {
+    int score = 0;
+    for (const Term& f : fields) {
+      int sure = f.Sure(candidates[i]);
+      if (sure == 0) {
+        score = 0;
+        break;
+      }
+      score += Best(sure);
+    }
+    scores[i] = score;
+    if (score == 0) continue;
+    ++per_score[score];
     ++ranking.total;
   }
   int floor = 1;
@@ -131,25 +167,36 @@ std::optional<Ranking> Rank(const Index& index, const std::vector<std::string>& 
       if (better >= limit) break;
     }
   }
+
   std::vector<Ranked> contenders;
   NameTieBreaker ties(alternatives);
   std::unordered_map<std::string_view, NameTies> tie_of_name;
-  for (uint32_t id = 0; id < n; ++id) {
-    if (scores[id] < floor || !in_product(id)) continue;
+  for (size_t i = 0; i < candidates.size(); ++i) {
+    if (scores[i] < floor) continue;
     Ranked r;
-    r.id = id;
-    r.score = scores[id];
-    r.extra = Extra(fields, id);
-    r.ref = index.Ref(id);
+    r.id = candidates[i];
+    r.score = scores[i];
+    for (const Term& f : fields) r.extra += f.Sure(r.id) - Best(f.Sure(r.id));
+    r.ref = index.Ref(r.id);
     // Products share action names, and the name alone decides these.
     auto known = tie_of_name.find(r.ref.action);
     if (known == tie_of_name.end()) known = tie_of_name.emplace(r.ref.action, ties.Of(r.ref.action)).first;
     r.ties = known->second;
     contenders.push_back(r);
   }
+  // Where ids go in the order of products and names, they break the last
+  // tie without reading either.
+  auto better = [ordered = index.Ordered()](const Ranked& a, const Ranked& b) {
+    auto key = [](const Ranked& r) {
+      return std::make_tuple(-r.score, r.ties.uncovered_words, -r.ties.direct, -r.extra);
+    };
+    if (key(a) != key(b)) return key(a) < key(b);
+    if (ordered) return a.id < b.id;
+    return std::tie(a.ref.product, a.ref.action) < std::tie(b.ref.product, b.ref.action);
+  };
   size_t shown = limit == 0 ? contenders.size() : std::min(limit, contenders.size());
   std::partial_sort(contenders.begin(), contenders.begin() + static_cast<std::ptrdiff_t>(shown), contenders.end(),
-                    Better);
+                    better);
   for (size_t i = 0; i < shown; ++i) ranking.shown.push_back(contenders[i].id);
   return ranking;
 }
