@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <tuple>
 #include <unordered_map>
 #include <utility>
@@ -10,18 +11,21 @@
 namespace qelvo::find {
 namespace {
 
-// Per entry, the fields where a term surely matches (low bits) and where
-// it may (high bits), one byte each.
+// What a term holds of an entry, in a byte: the fields where it surely
+// matches (low bits) and where it may (high bits; the texts must tell).
 constexpr int kMaybeShift = 4;
+
+int Sure(uint8_t cell) { return cell & ((1 << kMaybeShift) - 1); }
+int Any(uint8_t cell) { return Sure(cell) | (cell >> kMaybeShift); }
+
+// The best of the fields: the weights are powers of two, the name's the
+// highest.
+int Best(int levels) { return static_cast<int>(std::bit_floor(static_cast<unsigned>(levels))); }
 
 struct Term {
   std::vector<KeyList> keys;  // where it surely matches
   std::vector<std::pair<std::string_view, std::vector<Posting>>> unsure;  // word, where it may match
   size_t postings = 0;  // under keys and unsure: what walking the term costs
-  std::vector<uint8_t> fields;
-
-  int Sure(uint32_t id) const { return fields[id] & ((1 << kMaybeShift) - 1); }
-  int Any(uint32_t id) const { return Sure(id) | (fields[id] >> kMaybeShift); }
 };
 
 // Where each term's words match; nullopt when the index cannot tell for
@@ -47,9 +51,135 @@ std::optional<std::vector<Term>> LookUp(const Index& index, const std::vector<Te
   return terms;
 }
 
-// The best of the fields: the weights are powers of two, the name's the
-// highest.
-int Best(int levels) { return static_cast<int>(std::bit_floor(static_cast<unsigned>(levels))); }
+// The entries the term with the fewest postings may match, among which
+// are all hits, and what every term holds of each. Only that term's
+// postings are gathered by entry (a byte each); the other terms' lists are
+// walked beside the candidates, in order, and a list of a nibble per entry
+// is read at the candidates alone.
+class Candidates {
+ public:
+  Candidates(const Index& index, const std::vector<Term>& terms,
+             const std::vector<std::pair<uint32_t, uint32_t>>& ranges)
+      : index_(index), terms_(terms.size()) {
+    size_t driver = 0;
+    for (size_t t = 1; t < terms.size(); ++t) {
+      if (terms[t].postings < terms[driver].postings) driver = t;
+    }
+    Gather(terms[driver], driver, ranges);
+    for (size_t t = 0; t < terms.size(); ++t) {
+      if (t != driver) Walk(terms[t], t);
+    }
+  }
+
+  // The texts tell where an unsure word matches, where that could change a
+  // hit or its score.
+  void Settle(const std::vector<Term>& terms, const LoadEntry& load) {
+    std::unordered_map<uint32_t, Entry> loaded;
+    for (size_t t = 0; t < terms.size(); ++t) {
+      for (const auto& [word, postings] : terms[t].unsure) {
+        size_t i = 0;
+        for (const Posting& p : postings) {
+          if (!Seek(p.id, &i) || (p.fields & ~Sure(At(i, t))) == 0 || !MayHit(i)) continue;
+          auto it = loaded.find(p.id);
+          if (it == loaded.end()) it = loaded.emplace(p.id, load(p.id)).first;
+          At(i, t) |= static_cast<uint8_t>(WordFields(it->second, word));
+        }
+      }
+    }
+  }
+
+  size_t size() const { return ids_.size(); }
+  uint32_t id(size_t i) const { return ids_[i]; }
+  const uint8_t* Cells(size_t i) const { return cells_.data() + i * terms_; }
+
+ private:
+  uint8_t& At(size_t i, size_t t) { return cells_[i * terms_ + t]; }
+
+  bool MayHit(size_t i) const {
+    const uint8_t* cells = Cells(i);
+    return std::all_of(cells, cells + terms_, [](uint8_t c) { return Any(c) != 0; });
+  }
+
+  // Moves *i to the candidate id, or past where it would be; whether it is
+  // one. Postings come in order of ids, so a walk moves forward only.
+  bool Seek(uint32_t id, size_t* i) const {
+    while (*i < ids_.size() && ids_[*i] < id) ++*i;
+    return *i < ids_.size() && ids_[*i] == id;
+  }
+
+  void Gather(const Term& term, size_t t, const std::vector<std::pair<uint32_t, uint32_t>>& ranges) {
+    const uint32_t n = index_.size();
+    std::vector<uint8_t> by_entry(n, 0);
+    // Through a pointer held here: stores of bytes could alias the
+    // vector's own, which would then be read again at every posting.
+    uint8_t* const held = by_entry.data();
+    for (KeyList list : term.keys) {
+      index_.ForEach(list, [held, n](Posting p) {
+        if (p.id < n) held[p.id] |= static_cast<uint8_t>(p.fields);
+      });
+    }
+    for (const auto& [word, postings] : term.unsure) {
+      for (const Posting& p : postings) {
+        if (p.id < n) held[p.id] |= static_cast<uint8_t>(p.fields << kMaybeShift);
+      }
+    }
+    // The candidates in order, eight entries a step: most hold nothing.
+    ids_.reserve(std::min<size_t>(term.postings, n));
+    for (auto [first, last] : ranges) {
+      uint32_t id = first;
+      for (; id < last && id % 8 != 0; ++id) {
+        if (held[id] != 0) ids_.push_back(id);
+      }
+      for (; last - id >= 8; id += 8) {
+        uint64_t eight = 0;
+        std::memcpy(&eight, held + id, 8);
+        if (eight == 0) continue;
+        for (uint32_t k = id; k < id + 8; ++k) {
+          if (held[k] != 0) ids_.push_back(k);
+        }
+      }
+      for (; id < last; ++id) {
+        if (held[id] != 0) ids_.push_back(id);
+      }
+    }
+    cells_.assign(ids_.size() * terms_, 0);
+    for (size_t i = 0; i < ids_.size(); ++i) At(i, t) = held[ids_[i]];
+  }
+
+  void Walk(const Term& term, size_t t) {
+    for (KeyList list : term.keys) {
+      if (index_.IsDense(list)) {
+        for (size_t i = 0; i < ids_.size(); ++i) At(i, t) |= static_cast<uint8_t>(index_.DenseFields(list, ids_[i]));
+        continue;
+      }
+      size_t i = 0;
+      index_.ForEach(list, [&](Posting p) {
+        if (Seek(p.id, &i)) At(i, t) |= static_cast<uint8_t>(p.fields);
+      });
+    }
+    for (const auto& [word, postings] : term.unsure) {
+      size_t i = 0;
+      for (const Posting& p : postings) {
+        if (Seek(p.id, &i)) At(i, t) |= static_cast<uint8_t>(p.fields << kMaybeShift);
+      }
+    }
+  }
+
+  const Index& index_;
+  size_t terms_;
+  std::vector<uint32_t> ids_;  // in order
+  std::vector<uint8_t> cells_;  // [candidate * terms + term]
+};
+
+// The score of a candidate when every term surely matches it, else 0.
+int Score(const uint8_t* cells, size_t terms) {
+  int score = 0;
+  for (size_t t = 0; t < terms; ++t) {
+    if (Sure(cells[t]) == 0) return 0;
+    score += Best(Sure(cells[t]));
+  }
+  return score;
+}
 
 struct Ranked {
   uint32_t id = 0;
@@ -68,95 +198,22 @@ std::optional<Ranking> Rank(const Index& index, const std::vector<std::string>& 
   if (alternatives.empty()) return ranking;
   // A score is held in 16 bits; so many terms are left to the texts.
   if (alternatives.size() > UINT16_MAX / kName) return std::nullopt;
-  std::optional<std::vector<Term>> looked_up = LookUp(index, alternatives);
-  if (!looked_up) return std::nullopt;
-  std::vector<Term>& fields = *looked_up;
-  const uint32_t n = index.size();
-  for (Term& f : fields) f.fields.assign(n, 0);
-
-  // The term with the fewest postings names the candidates, every hit
-  // among them; the other terms' postings only add to what is known of
-  // them, and a list of a nibble per entry is read at the candidates alone.
-  auto driver = std::min_element(fields.begin(), fields.end(),
-                                 [](const Term& a, const Term& b) { return a.postings < b.postings; });
-  std::vector<std::pair<uint32_t, uint32_t>> ranges = product.empty()
-                                                          ? std::vector<std::pair<uint32_t, uint32_t>>{{0, n}}
-                                                          : index.ProductRanges(product);
-  std::vector<uint32_t> candidates;
-  // Through pointers held here: stores of bytes could alias the vectors'
-  // own, which would be read again at every posting.
-  uint8_t* const named = driver->fields.data();
-  // Whether id, not yet a candidate, becomes one.
-  auto admit = [&](uint32_t id) {
-    bool in_product = product.empty() || std::any_of(ranges.begin(), ranges.end(), [id](const auto& r) {
-                        return id >= r.first && id < r.second;
-                      });
-    if (in_product) candidates.push_back(id);
-    return in_product;
-  };
-  auto note = [&](uint32_t id, uint8_t bits) {
-    if (id >= n || bits == 0 || (named[id] == 0 && !admit(id))) return;
-    named[id] |= bits;
-  };
-  for (KeyList list : driver->keys) {
-    index.ForEach(list, [&](Posting p) { note(p.id, static_cast<uint8_t>(p.fields)); });
-  }
-  for (const auto& [word, postings] : driver->unsure) {
-    for (const Posting& p : postings) note(p.id, static_cast<uint8_t>(p.fields << kMaybeShift));
-  }
-  for (auto f = fields.begin(); f != fields.end(); ++f) {
-    if (f == driver) continue;
-    uint8_t* const held = f->fields.data();
-    for (KeyList list : f->keys) {
-      if (index.IsDense(list)) {
-        for (uint32_t id : candidates) held[id] |= static_cast<uint8_t>(index.DenseFields(list, id));
-      } else {
-        index.ForEach(list, [held, n](Posting p) {
-          if (p.id < n) held[p.id] |= static_cast<uint8_t>(p.fields);
-        });
-      }
-    }
-    for (const auto& [word, postings] : f->unsure) {
-      for (const Posting& p : postings) {
-        if (p.id < n) held[p.id] |= static_cast<uint8_t>(p.fields << kMaybeShift);
-      }
-    }
-  }
-  auto may_hit = [&](uint32_t id) {
-    return std::all_of(fields.begin(), fields.end(), [id](const Term& f) { return f.Any(id) != 0; });
-  };
-
-  // The texts tell where an unsure word matches, where that could change a
-  // hit or its score.
-  std::unordered_map<uint32_t, Entry> loaded;
-  for (Term& f : fields) {
-    for (const auto& [word, postings] : f.unsure) {
-      for (const Posting& p : postings) {
-        if (p.id >= n || (p.fields & ~f.Sure(p.id)) == 0 || !may_hit(p.id)) continue;
-        auto it = loaded.find(p.id);
-        if (it == loaded.end()) it = loaded.emplace(p.id, load(p.id)).first;
-        f.fields[p.id] |= static_cast<uint8_t>(WordFields(it->second, word));
-      }
-    }
-  }
+  std::optional<std::vector<Term>> words = LookUp(index, alternatives);
+  if (!words) return std::nullopt;
+  const size_t n_terms = words->size();
+  std::vector<std::pair<uint32_t, uint32_t>> ranges =
+      product.empty() ? std::vector<std::pair<uint32_t, uint32_t>>{{0, index.size()}} : index.ProductRanges(product);
+  Candidates candidates(index, *words, ranges);
+  candidates.Settle(*words, load);
 
   // Only hits scoring at least the limit-th best can be shown: a count of
   // hits per score finds that floor without keeping every hit.
-  std::vector<int> scores(candidates.size(), 0);
-  std::vector<size_t> per_score(kName * fields.size() + 1, 0);
+  std::vector<size_t> per_score(kName * n_terms + 1, 0);
+  std::vector<uint16_t> scores(candidates.size());
   for (size_t i = 0; i < candidates.size(); ++i) {
-    int score = 0;
-    for (const Term& f : fields) {
-      int sure = f.Sure(candidates[i]);
-      if (sure == 0) {
-        score = 0;
-        break;
-      }
-      score += Best(sure);
-    }
-    scores[i] = score;
-    if (score == 0) continue;
-    ++per_score[score];
+    scores[i] = static_cast<uint16_t>(Score(candidates.Cells(i), n_terms));
+    if (scores[i] == 0) continue;
+    ++per_score[scores[i]];
     ++ranking.total;
   }
   int floor = 1;
@@ -173,10 +230,11 @@ std::optional<Ranking> Rank(const Index& index, const std::vector<std::string>& 
   std::unordered_map<std::string_view, NameTies> tie_of_name;
   for (size_t i = 0; i < candidates.size(); ++i) {
     if (scores[i] < floor) continue;
+    const uint8_t* cells = candidates.Cells(i);
     Ranked r;
-    r.id = candidates[i];
+    r.id = candidates.id(i);
     r.score = scores[i];
-    for (const Term& f : fields) r.extra += f.Sure(r.id) - Best(f.Sure(r.id));
+    for (size_t t = 0; t < n_terms; ++t) r.extra += Sure(cells[t]) - Best(Sure(cells[t]));
     r.ref = index.Ref(r.id);
     // Products share action names, and the name alone decides these.
     auto known = tie_of_name.find(r.ref.action);
@@ -185,7 +243,7 @@ std::optional<Ranking> Rank(const Index& index, const std::vector<std::string>& 
     contenders.push_back(r);
   }
   // Where ids go in the order of products and names, they break the last
-  // tie without reading either.
+  // tie without comparing either.
   auto better = [ordered = index.Ordered()](const Ranked& a, const Ranked& b) {
     auto key = [](const Ranked& r) {
       return std::make_tuple(-r.score, r.ties.uncovered_words, -r.ties.direct, -r.extra);
