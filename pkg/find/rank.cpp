@@ -147,14 +147,21 @@ class Candidates {
   }
 
   void Walk(const Term& term, size_t t) {
+    // Through pointers held here: stores of bytes could alias the
+    // vectors' own, which would then be read again at every posting.
+    const uint32_t* const ids = ids_.data();
+    const size_t count = ids_.size();
+    uint8_t* const column = cells_.data() + t;
+    const size_t stride = terms_;
     for (KeyList list : term.keys) {
       if (index_.IsDense(list)) {
-        for (size_t i = 0; i < ids_.size(); ++i) At(i, t) |= static_cast<uint8_t>(index_.DenseFields(list, ids_[i]));
+        for (size_t i = 0; i < count; ++i) column[i * stride] |= static_cast<uint8_t>(index_.DenseFields(list, ids[i]));
         continue;
       }
       size_t i = 0;
       index_.ForEach(list, [&](Posting p) {
-        if (Seek(p.id, &i)) At(i, t) |= static_cast<uint8_t>(p.fields);
+        while (i < count && ids[i] < p.id) ++i;
+        if (i < count && ids[i] == p.id) column[i * stride] |= static_cast<uint8_t>(p.fields);
       });
     }
     for (const auto& [word, postings] : term.unsure) {
