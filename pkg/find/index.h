@@ -6,7 +6,10 @@
 // Each posting also says in which fields (Weight bits) the entry holds
 // the key, so that find ranks from the index alone and reads the texts of
 // only the hits it shows, and of the few entries a word the index cannot
-// tell exactly may hold.
+// tell exactly may hold. The index knows where each product's entries
+// begin, so that a search in one product takes candidates from there
+// alone; and whether ids go in the order of product and action name, so
+// that an id alone breaks the last tie of the ranking.
 //
 // Keys are the words of ASCII text as the search cuts them (words.h),
 // folded to lower case; for other text, each character and each pair of
@@ -93,7 +96,8 @@ class Index {
   // run to tens of thousands.
   template <typename Visit>
   void ForEach(KeyList list, Visit&& visit) const {
-    if (IsDense(list)) {
+    if (list.count & kDense) {
+      if (!IsDense(list)) return;  // cut short
       for (uint32_t id = 0; id < entries_; ++id) {
         if (int fields = DenseFields(list, id)) visit(Posting{id, fields});
       }

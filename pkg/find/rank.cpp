@@ -38,8 +38,10 @@ std::optional<std::vector<Term>> LookUp(const Index& index, const std::vector<Te
       std::optional<WordPostings> found = index.WordLookup(word);
       if (!found) return std::nullopt;
       for (KeyList list : found->sure_keys) {
-        // Words of a term share keys ("network" and "networks").
-        if (std::any_of(term.keys.begin(), term.keys.end(), [&](KeyList k) { return k.pos == list.pos; })) continue;
+        // Words of a term share keys ("network" and "networks"). An empty
+        // list starts where the next key's does: the count tells them apart.
+        auto same = [&](KeyList k) { return k.pos == list.pos && k.count == list.count; };
+        if (std::any_of(term.keys.begin(), term.keys.end(), same)) continue;
         term.keys.push_back(list);
         term.postings += index.Holders(list);
       }

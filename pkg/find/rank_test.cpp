@@ -173,5 +173,24 @@ TEST_F(RankTest, WordsTheIndexCannotTellLeaveItToTheTexts) {
   EXPECT_TRUE(Ranked(std::vector<std::string>(8000, "vpc"), "", 10).has_value());
 }
 
+// A word of the table no entry holds has an empty list, which starts where
+// the next key's does; the next key is a list of its own all the same.
+TEST(RankEmptyListTest, AnEmptyListHidesNoOther) {
+  Synonyms synonyms = Synonyms::Parse("zz-top aaa\n");
+  std::vector<Entry> entries = {
+      {"qnet", "网络", "DescribeVpcs", "查询", "/v4/vpc/list", {{"aaa", "名称"}}},
+      {"qnet", "网络", "CreateVpc", "创建", "/v4/vpc/create", {}},
+  };
+  std::string bytes = BuildIndex(entries, synonyms.Words());
+  auto index = Index::Load(bytes);
+  ASSERT_TRUE(index.ok());
+  for (const std::vector<std::string>& terms : std::vector<std::vector<std::string>>{{"zz-top"}, {"aaa"}}) {
+    std::optional<Ranking> ranking = Rank(*index, terms, synonyms, "", 10, [&](uint32_t id) { return entries[id]; });
+    ASSERT_TRUE(ranking.has_value());
+    EXPECT_EQ(ranking->shown, std::vector<uint32_t>{0}) << terms[0];
+    EXPECT_EQ(ranking->total, Search(entries, terms, synonyms).size()) << terms[0];
+  }
+}
+
 }  // namespace
 }  // namespace qelvo::find
