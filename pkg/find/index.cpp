@@ -284,7 +284,8 @@ EntryRef Index::Ref(uint32_t id) const {
   uint32_t product = U32(at);
   if (product >= products_) return {};
   size_t p = product_table_ + size_t{product} * kProductRecord;
-  return EntryRef{Text(U32(p), U32(p + 4)), Text(U32(at + 4), U32(at + 8))};
+  uint32_t first = U32(p + 8);
+  return EntryRef{Text(U32(p), U32(p + 4)), Text(U32(at + 4), U32(at + 8)), id >= first ? id - first : 0};
 }
 
 std::vector<std::pair<uint32_t, uint32_t>> Index::ProductRanges(std::string_view product) const {

@@ -39,10 +39,12 @@
 
 namespace qelvo::find {
 
-// Where an entry is: its product code and action name.
+// Where an entry is: its product code and action name, and its place
+// among the entries of its product that come with it.
 struct EntryRef {
   std::string_view product;
   std::string_view action;
+  uint32_t place = 0;
 };
 
 // One entry holding a key, and the fields (Weight bits) it holds it in.
