@@ -98,7 +98,11 @@ std::optional<Found> FindByIndex(const CommandTable& table, std::string_view ind
   auto load = [&](uint32_t id) {
     find::EntryRef ref = index->Ref(id);
     const ProductSummary* p = FindProduct(table, ref.product);
-    const ActionSummary* a = p == nullptr ? nullptr : p->FindAction(ref.action);
+    if (p == nullptr) return find::Entry{};
+    // The index, built from this table, knows the action's place: its
+    // record is read without a search through the product's others.
+    const ActionSummary* a = p->ActionAt(ref.place);
+    if (a == nullptr || a->Name != ref.action) a = p->FindAction(ref.action);
     return a == nullptr ? find::Entry{} : commands::FindEntryOf(*p, *a);
   };
   const find::Synonyms& synonyms = find::Synonyms::Builtin();

@@ -188,12 +188,22 @@ const ActionSummary* ProductSummary::FindAction(std::string_view name) const {
       hi = mid;
     }
   }
-  if (lo == Reader(bytes).U32()) return nullptr;
-  Reader record = ActionRecord(bytes, lo);
+  if (lo == Reader(bytes).U32() || ActionRecord(bytes, lo).Text() != name) return nullptr;
+  return ActionAt(lo);
+}
+
+const ActionSummary* ProductSummary::ActionAt(size_t k) const {
+  if (!pending_) return k < actions_.size() ? &actions_[k] : nullptr;
+  std::string_view bytes = *pending_;
+  if (k >= Reader(bytes).U32()) return nullptr;
+  std::string_view name = ActionRecord(bytes, static_cast<uint32_t>(k)).Text();
+  for (const auto& found : found_) {
+    if (found.Name == name) return &found;
+  }
+  Reader record = ActionRecord(bytes, static_cast<uint32_t>(k));
   ActionSummary action = ReadAction(record);
   // Written by this build: a bad record is a broken build, not bad input.
   if (!record.ok()) std::abort();
-  if (action.Name != name) return nullptr;
   return &found_.emplace_front(std::move(action));
 }
 

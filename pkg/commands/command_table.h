@@ -74,6 +74,9 @@ class ProductSummary {
   // The action called name, by binary search; a loaded table reads only
   // that action's bytes, once. The result stays valid as long as the table.
   const ActionSummary* FindAction(std::string_view name) const;
+  // The k-th action in order of names, or nullptr past the last; a loaded
+  // table reads only that action's bytes, once, as FindAction does.
+  const ActionSummary* ActionAt(size_t k) const;
 
   // Serialised actions, read by Actions() when first asked for.
   void SetPendingActions(std::string_view bytes) { pending_ = bytes; }

@@ -77,6 +77,29 @@ TEST(FindActionTest, FindsOneActionWithAllItsFieldsInBuiltAndLoadedTables) {
   }
 }
 
+// find keeps each action's place in its product, and reads the action
+// there without searching the product's actions.
+TEST(FindActionTest, TheActionAtAPlaceIsTheOneFoundByItsName) {
+  const std::vector<std::string_view> names = {"Create", "Delete", "Describe", "DescribeAll", "Modify"};
+  CommandTable built = TableWithActions({"Create", "Delete", "Describe", "DescribeAll", "Modify"});
+  const std::string bytes = SerializeCommandTable(built);
+  auto loaded = LoadCommandTable(bytes);
+  ASSERT_TRUE(loaded.ok()) << loaded.error().message();
+  for (const CommandTable* table : {&built, &*loaded}) {
+    const ProductSummary& product = table->Products[0];
+    // Every other one first, so that both orders of reading meet a read action.
+    for (size_t k : {1, 3, 0, 1, 2, 3, 4}) {
+      const ActionSummary* at = product.ActionAt(k);
+      ASSERT_NE(at, nullptr) << k;
+      EXPECT_EQ(at->Name, names[k]);
+      EXPECT_EQ(at->Params[0].Name, names[k]);
+      EXPECT_EQ(product.FindAction(names[k]), at) << k;
+    }
+    EXPECT_EQ(product.ActionAt(names.size()), nullptr);
+    EXPECT_EQ(product.ActionAt(size_t{1} << 40), nullptr);
+  }
+}
+
 TEST(FindActionTest, AnActionFoundFirstStaysValidWhenAllAreReadLater) {
   CommandTable built = TableWithActions({"Create", "Delete"});
   const std::string bytes = SerializeCommandTable(built);

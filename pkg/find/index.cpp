@@ -3,17 +3,20 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <tuple>
 
 #include "pkg/find/words.h"
 
 namespace qelvo::find {
 namespace {
 
-constexpr std::string_view kMagic = "QFINDIX1";
+constexpr std::string_view kMagic = "QFINDIX2";
 constexpr char kWordKey = 'w', kGramKey = 'g', kPatternKey = 'p', kPhraseKey = 's';
-// Header: magic, then product, entry and key counts, pool and postings sizes.
-constexpr size_t kHeader = 8 + 5 * 4;
-constexpr size_t kProductRecord = 8;  // pool offset, length
+// Header: magic, then product, entry and key counts, pool and postings
+// sizes, flags.
+constexpr size_t kHeader = 8 + 6 * 4;
+constexpr uint32_t kOrderedFlag = 1;  // ids in the order of product code, then action name
+constexpr size_t kProductRecord = 12;  // pool offset, length, first entry
 constexpr size_t kEntryRecord = 12;   // product, pool offset, length
 constexpr size_t kKeyRecord = 16;     // pool offset, length, postings offset, count
 
@@ -168,10 +171,14 @@ std::string BuildIndex(const std::vector<Entry>& entries, const std::vector<std:
   // the index tells it holds none.
   for (const std::string& pattern : patterns) postings[kPatternKey + pattern];
   for (const std::string& phrase : phrases) postings[kPhraseKey + phrase];
-  std::vector<std::string_view> products;
+  std::vector<std::pair<std::string_view, uint32_t>> products;  // code, first entry
+  bool ordered = true;
   for (uint32_t id = 0; id < entries.size(); ++id) {
     const Entry& e = entries[id];
-    if (products.empty() || products.back() != e.product) products.push_back(e.product);
+    if (products.empty() || products.back().first != e.product) products.emplace_back(e.product, id);
+    if (id > 0 && !(std::tie(entries[id - 1].product, entries[id - 1].action) < std::tie(e.product, e.action))) {
+      ordered = false;
+    }
     auto keys = [&](std::string_view text, int fields) {
       TextKeys(text, [&](const std::string& key) { note(key, id, fields); });
     };
@@ -202,16 +209,17 @@ std::string BuildIndex(const std::vector<Entry>& entries, const std::vector<std:
     pool.append(s);
     return at;
   };
-  for (std::string_view p : products) {
-    tables.U32(pooled(p));
-    tables.U32(static_cast<uint32_t>(p.size()));
+  for (const auto& [code, first] : products) {
+    tables.U32(pooled(code));
+    tables.U32(static_cast<uint32_t>(code.size()));
+    tables.U32(first);
   }
   uint32_t product = 0;
-  for (const Entry& e : entries) {
-    while (products[product] != e.product) ++product;
+  for (uint32_t id = 0; id < entries.size(); ++id) {
+    while (product + 1 < products.size() && products[product + 1].second <= id) ++product;
     tables.U32(product);
-    tables.U32(pooled(e.action));
-    tables.U32(static_cast<uint32_t>(e.action.size()));
+    tables.U32(pooled(entries[id].action));
+    tables.U32(static_cast<uint32_t>(entries[id].action.size()));
   }
   for (const auto& [key, ids] : postings) {
     tables.U32(pooled(key));
@@ -233,6 +241,7 @@ std::string BuildIndex(const std::vector<Entry>& entries, const std::vector<std:
   }
   w.U32(static_cast<uint32_t>(pool.size()));
   w.U32(static_cast<uint32_t>(lists.size()));
+  w.U32(ordered ? kOrderedFlag : 0);
   w.Raw(tables.out());
   w.Raw(pool);
   w.Raw(lists);
@@ -248,6 +257,7 @@ Result<Index> Index::Load(std::string_view bytes) {
   index.keys_ = index.U32(16);
   index.pool_size_ = index.U32(20);
   index.postings_size_ = index.U32(24);
+  index.ordered_ = (index.U32(28) & kOrderedFlag) != 0;
   index.product_table_ = kHeader;
   index.entry_table_ = index.product_table_ + size_t{index.products_} * kProductRecord;
   index.key_table_ = index.entry_table_ + size_t{index.entries_} * kEntryRecord;
@@ -274,12 +284,25 @@ EntryRef Index::Ref(uint32_t id) const {
   uint32_t product = U32(at);
   if (product >= products_) return {};
   size_t p = product_table_ + size_t{product} * kProductRecord;
-  return EntryRef{Text(U32(p), U32(p + 4)), Text(U32(at + 4), U32(at + 8))};
+  uint32_t first = U32(p + 8);
+  return EntryRef{Text(U32(p), U32(p + 4)), Text(U32(at + 4), U32(at + 8)), id >= first ? id - first : 0};
 }
 
-// Where key's postings start and how many there are, by binary search of
-// the sorted keys; nullopt when the key is absent.
-std::optional<std::pair<size_t, uint32_t>> Index::Locate(std::string_view key) const {
+std::vector<std::pair<uint32_t, uint32_t>> Index::ProductRanges(std::string_view product) const {
+  std::vector<std::pair<uint32_t, uint32_t>> ranges;
+  for (uint32_t p = 0; p < products_; ++p) {
+    size_t at = product_table_ + size_t{p} * kProductRecord;
+    if (Text(U32(at), U32(at + 4)) != product) continue;
+    uint32_t first = std::min(U32(at + 8), entries_);
+    uint32_t last = p + 1 < products_ ? U32(at + kProductRecord + 8) : entries_;
+    if (first < last && last <= entries_) ranges.emplace_back(first, last);
+  }
+  return ranges;
+}
+
+// Where key's postings are, by binary search of the sorted keys; nullopt
+// when the key is absent.
+std::optional<KeyList> Index::Locate(std::string_view key) const {
   uint32_t lo = 0, hi = keys_;
   while (lo < hi) {
     uint32_t mid = lo + (hi - lo) / 2;
@@ -294,37 +317,20 @@ std::optional<std::pair<size_t, uint32_t>> Index::Locate(std::string_view key) c
   if (lo == keys_) return std::nullopt;
   size_t at = key_table_ + size_t{lo} * kKeyRecord;
   if (Text(U32(at), U32(at + 4)) != key) return std::nullopt;
-  return std::make_pair(postings_ + U32(at + 8), U32(at + 12));
+  return KeyList{postings_ + U32(at + 8), U32(at + 12)};
 }
 
-void Index::OrFields(std::string_view key, uint8_t* fields) const {
-  std::optional<std::pair<size_t, uint32_t>> located = Locate(key);
-  if (located && (located->second & kDense) && postings_ + postings_size_ - located->first >= (size_t{entries_} + 1) / 2) {
-    const auto* nibbles = reinterpret_cast<const unsigned char*>(bytes_.data() + located->first);
-    for (uint32_t id = 0; id + 1 < entries_; id += 2) {
-      fields[id] |= nibbles[id / 2] & 0xF;
-      fields[id + 1] |= nibbles[id / 2] >> 4;
-    }
-    if (entries_ % 2) fields[entries_ - 1] |= nibbles[entries_ / 2] & 0xF;
-    return;
-  }
-  ForEach(key, [fields, this](Posting p) {
-    if (p.id < entries_) fields[p.id] |= static_cast<uint8_t>(p.fields);
-  });
-}
-
-std::vector<Posting> Index::Postings(std::string_view key) const {
-  std::vector<Posting> list;
-  ForEach(key, [&list](Posting p) { list.push_back(p); });
-  return list;
+std::vector<Posting> Index::Postings(std::optional<KeyList> list) const {
+  std::vector<Posting> postings;
+  if (list) ForEach(*list, [&postings](Posting p) { postings.push_back(p); });
+  return postings;
 }
 
 // The keys of word[from:] as one word of the text, plural endings allowed.
-std::vector<std::string> Index::WholeKeys(std::string_view word, size_t from) const {
-  std::vector<std::string> keys;
+std::vector<KeyList> Index::WholeKeys(std::string_view word, size_t from) const {
+  std::vector<KeyList> keys;
   for (std::string_view ending : {"", "s", "es"}) {
-    std::string key = kWordKey + std::string(word.substr(from)) + std::string(ending);
-    if (Locate(key)) keys.push_back(std::move(key));
+    if (auto list = Locate(kWordKey + std::string(word.substr(from)) + std::string(ending))) keys.push_back(*list);
   }
   return keys;
 }
@@ -335,7 +341,7 @@ std::vector<Posting> Index::Spanning(std::string_view word, size_t from,
                                      std::vector<std::optional<std::vector<Posting>>>* memo) const {
   std::vector<Posting> spanning;
   for (size_t k = from + 1; k < word.size(); ++k) {
-    std::vector<Posting> head = Postings(kWordKey + std::string(word.substr(from, k - from)));
+    std::vector<Posting> head = Postings(Locate(kWordKey + std::string(word.substr(from, k - from))));
     if (head.empty()) continue;
     spanning = Union(spanning, Intersection(head, WordFrom(word, k, memo)));
   }
@@ -347,7 +353,7 @@ std::vector<Posting> Index::WordFrom(std::string_view word, size_t from,
                                      std::vector<std::optional<std::vector<Posting>>>* memo) const {
   if ((*memo)[from]) return *(*memo)[from];
   std::vector<Posting> all = Spanning(word, from, memo);
-  for (const std::string& key : WholeKeys(word, from)) all = Union(all, Postings(key));
+  for (KeyList list : WholeKeys(word, from)) all = Union(all, Postings(list));
   (*memo)[from] = all;
   return all;
 }
@@ -355,19 +361,18 @@ std::vector<Posting> Index::WordFrom(std::string_view word, size_t from,
 std::optional<WordPostings> Index::WordLookup(std::string_view word) const {
   if (word.empty()) return std::nullopt;
   WordPostings found;
-  auto sure = [&](std::string key) {
-    if (Locate(key)) found.sure_keys.push_back(std::move(key));
+  auto sure = [&](const std::string& key) {
+    if (auto list = Locate(key)) found.sure_keys.push_back(*list);
   };
   if (word.find('*') != std::string_view::npos) {
-    std::string key = kPatternKey + std::string(word);
-    if (!Locate(key)) return std::nullopt;  // not a pattern the index was built with
-    sure(key);
+    std::optional<KeyList> list = Locate(kPatternKey + std::string(word));
+    if (!list) return std::nullopt;  // not a pattern the index was built with
+    found.sure_keys.push_back(*list);
     return found;
   }
   if (NeedsPhraseKey(word)) {
-    std::string key = kPhraseKey + std::string(word);
-    if (Locate(key)) {
-      sure(key);
+    if (std::optional<KeyList> list = Locate(kPhraseKey + std::string(word))) {
+      found.sure_keys.push_back(*list);
       return found;
     }
   }
@@ -399,7 +404,7 @@ std::optional<WordPostings> Index::WordLookup(std::string_view word) const {
   std::optional<std::vector<Posting>> list;
   for (size_t i = 0; i + 1 < units.size(); ++i) {
     if (IsAsciiUnit(units[i]) && IsAsciiUnit(units[i + 1])) continue;
-    std::vector<Posting> pair = Postings(kGramKey + std::string(units[i]) + std::string(units[i + 1]));
+    std::vector<Posting> pair = Postings(Locate(kGramKey + std::string(units[i]) + std::string(units[i + 1])));
     list = list ? Intersection(*list, pair) : pair;
     if (list->empty()) break;
   }
@@ -411,7 +416,7 @@ std::optional<std::vector<uint32_t>> Index::WordCandidates(std::string_view word
   std::optional<WordPostings> found = WordLookup(word);
   if (!found) return std::nullopt;
   std::vector<Posting> all = found->maybe;
-  for (const std::string& key : found->sure_keys) all = Union(all, Postings(key));
+  for (KeyList list : found->sure_keys) all = Union(all, Postings(list));
   std::vector<uint32_t> ids;
   for (const Posting& p : all) ids.push_back(p.id);
   return ids;

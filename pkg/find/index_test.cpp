@@ -120,6 +120,18 @@ TEST_F(IndexTest, UnknownWordsReadEverything) {
   EXPECT_EQ(index_->Candidates({"", "keyword"}, synonyms_)->size(), 1u);
 }
 
+// find reads a shown hit's action at its place in the product.
+TEST_F(IndexTest, RefsGiveProductActionAndPlace) {
+  for (uint32_t id = 0; id < entries_.size(); ++id) {
+    EntryRef ref = index_->Ref(id);
+    EXPECT_EQ(ref.product, entries_[id].product) << id;
+    EXPECT_EQ(ref.action, entries_[id].action) << id;
+    uint32_t first = id;
+    while (first > 0 && entries_[first - 1].product == entries_[id].product) --first;
+    EXPECT_EQ(ref.place, id - first) << id;
+  }
+}
+
 TEST(IndexLoadTest, RefusesWhatItDidNotWrite) {
   std::string bytes = BuildIndex({{"qnet", "网络", "CreateVpc", "创建VPC", "", {}}}, {});
   EXPECT_TRUE(Index::Load(bytes).ok());

@@ -3,6 +3,10 @@
 // tie-breaks need only the action name, which the index holds. So find
 // reads the texts of only the hits it shows and of the entries a word the
 // index cannot tell exactly may hold, whatever the size of the catalogue.
+// The work is the postings of the query's words and the candidates of
+// the term with the fewest: its postings meet in a byte per entry, read
+// eight entries a step; the other terms' lists are walked beside the
+// candidates, in order.
 #pragma once
 
 #include <cstddef>
