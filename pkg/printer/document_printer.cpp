@@ -35,7 +35,7 @@ Status Printer::PrintValue(Document::Ref value) {
     if (!written.ok() || !*out_) return Error(std::string(messages::kJSONFailed) + messages::kWriteFailed);
     return Status::Ok();
   }
-  if (value.is_array() && value.size() > 0 && IsListOfObjects(value)) {
+  if (value.is_array() && value.size() > 0) {
     bool done = false;
     Status printed = printDocumentMapSlice(value, &done);
     if (done) return printed;
@@ -45,7 +45,9 @@ Status Printer::PrintValue(Document::Ref value) {
 
 Status Printer::printDocumentMapSlice(Document::Ref list, bool* done) {
   CellFormatter cells;
-  TableLayout layout = TableLayout::Measure(list, cells);
+  std::optional<TableLayout> measured = TableLayout::Measure(list, cells);
+  if (!measured) return Status::Ok();
+  const TableLayout& layout = *measured;
   const auto& headings = layout.headings();
   // Lists of empty mappings print as the aligner treats empty lines.
   if (headings.empty() || layout.breaks()) return Status::Ok();

@@ -86,17 +86,21 @@ std::string_view CellFormatter::NumberText(double d) {
   return scratch_;
 }
 
-TableLayout TableLayout::Measure(Document::Ref list, CellFormatter& cells) {
-  TableLayout layout;
-  layout.row_shapes_.reserve(list.size());
-  list.ForEachElement([&](Document::Ref object) { layout.MeasureRow(object, &cells); });
-  return layout;
+std::optional<TableLayout> TableLayout::Measure(Document::Ref list, CellFormatter& cells) {
+  return Walk(list, &cells);
 }
 
-TableLayout TableLayout::Columns(Document::Ref list) {
+std::optional<TableLayout> TableLayout::Columns(Document::Ref list) { return Walk(list, nullptr); }
+
+std::optional<TableLayout> TableLayout::Walk(Document::Ref list, CellFormatter* cells) {
   TableLayout layout;
   layout.row_shapes_.reserve(list.size());
-  list.ForEachElement([&](Document::Ref object) { layout.MeasureRow(object, nullptr); });
+  bool objects = true;
+  list.ForEachElement([&](Document::Ref object) {
+    objects = objects && object.is_object();
+    if (objects) layout.MeasureRow(object, cells);
+  });
+  if (!objects) return std::nullopt;
   return layout;
 }
 

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,13 +34,6 @@ inline size_t CellWidth(std::string_view text) {
   unsigned char high = 0;
   for (char c : text) high |= static_cast<unsigned char>(c);
   return high < 0x80 ? text.size() : ValidUTF8Width(text);
-}
-
-// Whether every element of list is a mapping (so also when there is none).
-inline bool IsListOfObjects(json::Document::Ref list) {
-  bool all = true;
-  list.ForEachElement([&](json::Document::Ref e) { all = all && e.is_object(); });
-  return all;
 }
 
 // The text of a value in a table cell. Numbers of a list repeat (sizes,
@@ -70,11 +64,14 @@ class CellFormatter {
 
 class TableLayout {
  public:
-  // Measures list, an array of objects.
-  static TableLayout Measure(json::Document::Ref list, CellFormatter& cells);
+  // Measures list, an array; nothing when an element is not an object. The
+  // check rides on the measuring walk: a separate walk over a large list
+  // costs a cache miss per element.
+  static std::optional<TableLayout> Measure(json::Document::Ref list, CellFormatter& cells);
   // The headings and the placement of list's rows without measuring any
-  // cell: every width() is then that of its heading alone.
-  static TableLayout Columns(json::Document::Ref list);
+  // cell: every width() is then that of its heading alone. Nothing when an
+  // element is not an object.
+  static std::optional<TableLayout> Columns(json::Document::Ref list);
 
   const std::vector<std::string_view>& headings() const { return headings_; }
   size_t width(size_t column) const { return widths_[column]; }
@@ -97,6 +94,7 @@ class TableLayout {
     std::vector<uint32_t> columns;  // of each key
   };
 
+  static std::optional<TableLayout> Walk(json::Document::Ref list, CellFormatter* cells);
   void MeasureRow(json::Document::Ref object, CellFormatter* cells);
   uint32_t FindShape(json::Document::Ref object);
   void AddKeys(json::Document::Ref object);
