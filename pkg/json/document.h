@@ -130,6 +130,8 @@ class Document::Ref {
   Ref element(size_t i) const;
   // The value after this element of an array.
   Ref following() const { return Ref(doc_, next()); }
+  // The bytes of the tape this value and everything in it take.
+  size_t tape_bytes() const { return (next() - index_) * sizeof(Node); }
   // Member i of an object in key order, its key.
   Ref member(size_t i) const { return Ref(doc_, doc_->members_[node().span.a + 1 + i]); }
   std::string_view key() const {

@@ -1,8 +1,9 @@
 // Printing a document's value. A large answer is written as it is encoded,
 // in chunks, and its table is measured in one pass over the rows and
-// written in a second, so neither the text nor the cells are ever held
-// whole. Output is byte for byte that of the Value printer, which remains
-// the path for everything but large lists.
+// written in a second, so the text is never held whole; only nested cells'
+// JSON is kept between the passes, within a budget. Output is byte for byte
+// that of the Value printer, which remains the path for everything but
+// large lists.
 #include <string>
 
 #include "pkg/json/json.h"

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 
+#include "pkg/base/huge_pages.h"
 #include "pkg/json/json.h"
 #include "pkg/printer/messages.h"
 
@@ -68,9 +69,38 @@ std::string_view CellFormatter::OtherText(Document::Ref v) {
     case json::Kind::kInt:
     case json::Kind::kDouble: return NumberText(v.as_double());
     case json::Kind::kArray:
-    case json::Kind::kObject: return nested_.Encode(v);
+    case json::Kind::kObject: return next_kept_ < kept_ends_.size() ? NextKept() : nested_.Encode(v);
   }
   return messages::kNil;
+}
+
+void CellFormatter::KeepNestedTexts(size_t budget) {
+  keeping_ = true;
+  budget_ = std::min<size_t>(budget, UINT32_MAX);
+  kept_.reserve(budget_);
+  AdviseHugePages(kept_.data(), kept_.capacity());
+}
+
+// Only the first texts are kept, up to the first that does not fit, so
+// that the writing pass can tell kept from not kept by its count alone.
+size_t CellFormatter::NestedWidth(Document::Ref v) {
+  if (!keeping_) return json::EncodedWidth(v);
+  std::string_view text = nested_.Encode(v);
+  if (text.size() > budget_ - kept_.size()) {
+    keeping_ = false;
+  } else {
+    kept_.append(text);
+    kept_ends_.push_back(static_cast<uint32_t>(kept_.size()));
+  }
+  // A value's JSON is valid UTF-8 without a tab or line break: its width
+  // is all the aligner needs of it.
+  return CellWidth(text);
+}
+
+std::string_view CellFormatter::NextKept() {
+  size_t begin = next_kept_ == 0 ? 0 : kept_ends_[next_kept_ - 1];
+  size_t end = kept_ends_[next_kept_++];
+  return std::string_view(kept_.data() + begin, end - begin);
 }
 
 std::string_view CellFormatter::NumberText(double d) {
@@ -86,7 +116,11 @@ std::string_view CellFormatter::NumberText(double d) {
   return scratch_;
 }
 
+// The kept texts of nested cells take at most half of what the list's own
+// part of the tape takes, even where escapes make a value's JSON longer
+// than its text: a table adds at most that to what the decoding holds.
 std::optional<TableLayout> TableLayout::Measure(Document::Ref list, CellFormatter& cells) {
+  cells.KeepNestedTexts(list.tape_bytes() / 2);
   return Walk(list, &cells);
 }
 
@@ -115,10 +149,11 @@ void TableLayout::MeasureRow(Document::Ref object, CellFormatter* cells) {
   row_shapes_.push_back(shape);
   if (shape != kNoShape) last_shape_ = shape;
   if (cells == nullptr) return;
-  // A nested value is counted, not written: it is written once, to print.
+  // A nested value is encoded once: here, kept for the writing pass while
+  // the budget lasts; past it, counted here and written there.
   ForEachCell(row_shapes_.size() - 1, object, [&](size_t column, Document::Ref v) {
     if (v.is_array() || v.is_object()) {
-      widths_[column] = std::max(widths_[column], json::EncodedWidth(v));
+      widths_[column] = std::max(widths_[column], cells->NestedWidth(v));
     } else {
       Widen(column, cells->Text(v));
     }

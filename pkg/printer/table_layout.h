@@ -47,8 +47,16 @@ class CellFormatter {
     return v.kind() == json::Kind::kString ? v.as_string() : OtherText(v);
   }
 
+  // The width of a nested value's cell, in the measuring pass. Its JSON is
+  // kept while the kept texts fit in budget bytes, and Text hands them out
+  // again in the writing pass, which meets the nested cells in the same
+  // order: each is encoded once, not measured and then encoded.
+  size_t NestedWidth(json::Document::Ref v);
+  void KeepNestedTexts(size_t budget);
+
  private:
   std::string_view OtherText(json::Document::Ref v);
+  std::string_view NextKept();
   struct Number {
     uint64_t bits = 0;
     bool used = false;
@@ -60,6 +68,12 @@ class CellFormatter {
   std::string scratch_;
   json::ValueEncoder nested_;
   std::array<Number, 256> numbers_{};
+  // The kept texts back to back, where each ends, and the next to hand out.
+  bool keeping_ = false;
+  size_t budget_ = 0;
+  std::string kept_;
+  std::vector<uint32_t> kept_ends_;
+  size_t next_kept_ = 0;
 };
 
 class TableLayout {
