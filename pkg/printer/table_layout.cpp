@@ -13,39 +13,18 @@ namespace {
 
 using json::Document;
 
-// '\t', '\n', '\v' and '\f', which the aligner reads as cell or line
-// boundaries, are the bytes 9 to 12.
-bool IsBoundary(unsigned char c) { return c - 9u < 4u; }
-
 struct Measured {
   size_t width;  // in code points, as the aligner counts
   bool breaks;   // holds a boundary
 };
 
-// The loop runs over every byte without an early exit, which lets the
-// compiler take many bytes a step; cells are short.
 Measured MeasureCell(std::string_view text) {
-  unsigned char high = 0;
-  bool breaks = false;
-  for (char c : text) {
-    auto b = static_cast<unsigned char>(c);
-    high |= b;
-    breaks |= IsBoundary(b);
-  }
-  return {high < 0x80 ? text.size() : ValidUTF8Width(text), breaks};
+  CellBytes bytes = ScanCell(text);
+  return {bytes.non_ascii ? ValidUTF8Width(text) : text.size(), bytes.breaks};
 }
 
-uint64_t Load8(const char* p) {
-  uint64_t word;
-  std::memcpy(&word, p, sizeof word);
-  return word;
-}
-
-uint32_t Load4(const char* p) {
-  uint32_t word;
-  std::memcpy(&word, p, sizeof word);
-  return word;
-}
+using cell_scan::Load4;
+using cell_scan::Load8;
 
 // Keys are short, and a table compares millions of them: two overlapping
 // words cover a key of 4 to 16 bytes without a call to memcmp.

@@ -14,27 +14,9 @@
 
 #include "pkg/json/document.h"
 #include "pkg/json/json.h"
+#include "pkg/printer/cell_scan.h"
 
 namespace qelvo::printer {
-
-// The code points of valid UTF-8: the bytes that do not continue a
-// sequence. A document's texts are valid UTF-8 (the decoder repairs them,
-// the encoder writes it), so this is what CodePointCount says of them, at a
-// fraction of its cost on CJK text.
-inline size_t ValidUTF8Width(std::string_view text) {
-  size_t width = 0;
-  for (char c : text) width += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  return width;
-}
-
-// The width of a cell as the aligner counts it: code points. The loop runs
-// over every byte without an early exit, which lets the compiler take many
-// bytes a step; most cells are ASCII.
-inline size_t CellWidth(std::string_view text) {
-  unsigned char high = 0;
-  for (char c : text) high |= static_cast<unsigned char>(c);
-  return high < 0x80 ? text.size() : ValidUTF8Width(text);
-}
 
 // The text of a value in a table cell. Numbers of a list repeat (sizes,
 // counts, flags), and each is formatted twice, to measure and to write:
