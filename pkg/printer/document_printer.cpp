@@ -55,21 +55,26 @@ Status Printer::printDocumentMapSlice(Document::Ref list, bool* done) {
   *done = true;
 
   ChunkedOutput out([&](std::string_view chunk) { return write(chunk); });
-  auto end_cell = [&](size_t column, std::string_view cell) {
+  auto end_cell = [&](size_t column, std::string_view cell, size_t width) {
     out.Append(cell);
     if (column + 1 < headings.size()) {
-      out.Pad(layout.width(column) + kPadding - CellWidth(cell));
+      out.Pad(layout.width(column) + kPadding - width);
     } else {
       out.Append("\n");
     }
   };
-  for (size_t column = 0; column < headings.size(); ++column) end_cell(column, headings[column]);
   for (size_t column = 0; column < headings.size(); ++column) {
-    end_cell(column, std::string(headings[column].size(), '-'));
+    end_cell(column, headings[column], CellWidth(headings[column]));
+  }
+  for (size_t column = 0; column < headings.size(); ++column) {
+    end_cell(column, std::string(headings[column].size(), '-'), headings[column].size());
   }
   size_t row = 0;
   list.ForEachElement([&](Document::Ref object) {
-    layout.ForEachCell(row++, object, [&](size_t column, Document::Ref v) { end_cell(column, cells.Text(v)); });
+    layout.ForEachCell(row++, object, [&](size_t column, Document::Ref v) {
+      CellFormatter::Cell cell = cells.Written(v);
+      end_cell(column, cell.text, cell.width);
+    });
   });
   Status written = out.Finish();
   out_->flush();

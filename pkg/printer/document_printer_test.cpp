@@ -131,6 +131,19 @@ TEST(DocumentPrinter, NestedCellsPastTheirBudget) {
   ExpectSameAsValue(text);
 }
 
+// A string cell's width is noted in a byte for the writing pass; wider
+// cells are measured again.
+TEST(DocumentPrinter, CellsWiderThanAByteCounts) {
+  std::string text = "[";
+  for (size_t width : {1, 254, 255, 256, 300, 700}) {
+    std::string cjk;
+    for (size_t i = 0; i < width; ++i) cjk += "中";
+    text += "{\"a\":\"" + std::string(width, 'x') + "\",\"b\":\"" + cjk + "\",\"c\":\"end\"},";
+  }
+  text += "{\"a\":\"\",\"b\":\"\",\"c\":\"\"}]";
+  ExpectSameAsValue(text);
+}
+
 // A stream buffer whose every write fails, like a closed pipe.
 class FailingBuffer : public std::streambuf {
  protected:

@@ -76,6 +76,23 @@ size_t CellFormatter::NestedWidth(Document::Ref v) {
   return CellWidth(text);
 }
 
+void CellFormatter::NoteStringWidth(size_t width) {
+  string_widths_.push_back(static_cast<uint8_t>(std::min<size_t>(width, kWideString)));
+}
+
+CellFormatter::Cell CellFormatter::Written(Document::Ref v) {
+  if (v.kind() != json::Kind::kString) {
+    std::string_view text = OtherText(v);
+    return {text, CellWidth(text)};
+  }
+  std::string_view text = v.as_string();
+  if (next_string_ < string_widths_.size()) {
+    uint8_t width = string_widths_[next_string_++];
+    if (width != kWideString) return {text, width};
+  }
+  return {text, CellWidth(text)};
+}
+
 std::string_view CellFormatter::NextKept() {
   size_t begin = next_kept_ == 0 ? 0 : kept_ends_[next_kept_ - 1];
   size_t end = kept_ends_[next_kept_++];
@@ -131,10 +148,11 @@ void TableLayout::MeasureRow(Document::Ref object, CellFormatter* cells) {
   // A nested value is encoded once: here, kept for the writing pass while
   // the budget lasts; past it, counted here and written there.
   ForEachCell(row_shapes_.size() - 1, object, [&](size_t column, Document::Ref v) {
-    if (v.is_array() || v.is_object()) {
-      widths_[column] = std::max(widths_[column], cells->NestedWidth(v));
-    } else {
-      Widen(column, cells->Text(v));
+    switch (v.kind()) {
+      case json::Kind::kArray:
+      case json::Kind::kObject: widths_[column] = std::max(widths_[column], cells->NestedWidth(v)); break;
+      case json::Kind::kString: cells->NoteStringWidth(Widen(column, v.as_string())); break;
+      default: Widen(column, cells->Text(v));
     }
   });
 }
@@ -203,10 +221,11 @@ std::vector<uint32_t> TableLayout::Place(Document::Ref object) const {
   return columns;
 }
 
-void TableLayout::Widen(size_t column, std::string_view cell) {
+size_t TableLayout::Widen(size_t column, std::string_view cell) {
   Measured m = MeasureCell(cell);
   breaks_ = breaks_ || m.breaks;
   widths_[column] = std::max(widths_[column], m.width);
+  return m.width;
 }
 
 }  // namespace qelvo::printer

@@ -35,6 +35,16 @@ class CellFormatter {
   // order: each is encoded once, not measured and then encoded.
   size_t NestedWidth(json::Document::Ref v);
   void KeepNestedTexts(size_t budget);
+  // The measuring pass notes each string cell's width, so the writing pass,
+  // which meets them in the same order, need not read their bytes again.
+  void NoteStringWidth(size_t width);
+
+  // A cell's text and width, in the writing pass.
+  struct Cell {
+    std::string_view text;
+    size_t width;
+  };
+  Cell Written(json::Document::Ref v);
 
  private:
   std::string_view OtherText(json::Document::Ref v);
@@ -56,6 +66,11 @@ class CellFormatter {
   std::string kept_;
   std::vector<uint32_t> kept_ends_;
   size_t next_kept_ = 0;
+  // A byte per string cell: the widths of a million cells take a megabyte.
+  // Wider strings are measured again.
+  static constexpr uint8_t kWideString = UINT8_MAX;
+  std::vector<uint8_t> string_widths_;
+  size_t next_string_ = 0;
 };
 
 class TableLayout {
@@ -95,7 +110,8 @@ class TableLayout {
   uint32_t FindShape(json::Document::Ref object);
   void AddKeys(json::Document::Ref object);
   std::vector<uint32_t> Place(json::Document::Ref object) const;
-  void Widen(size_t column, std::string_view cell);
+  // The cell's width.
+  size_t Widen(size_t column, std::string_view cell);
 
   std::vector<std::string_view> headings_;
   std::vector<size_t> widths_;
