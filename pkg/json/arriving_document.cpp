@@ -12,9 +12,11 @@ namespace qelvo::json {
 ArrivingDocument::ArrivingDocument(ArrivingText& text, size_t size) : text_(text), size_(size) {}
 
 void ArrivingDocument::Read() {
-  if (size_ > builder::kMaxText) return;
-  using Builder = BasicDocumentBuilder<true>;
-  read_ = Builder(doc_, text_, size_).Parse() == Builder::Outcome::kDone;
+  if (size_ <= builder::kMaxText) {
+    using Builder = BasicDocumentBuilder<true>;
+    read_ = Builder(doc_, text_, size_).Parse() == Builder::Outcome::kDone;
+  }
+  text_.ReaderDone();
 }
 
 std::optional<Document> ArrivingDocument::Take(std::string& text) {

@@ -20,8 +20,28 @@ void ArrivingText::End(size_t total, bool whole) {
 
 ArrivingText::Known ArrivingText::WaitPast(size_t known) {
   std::unique_lock lock(mu_);
-  more_.wait(lock, [&] { return state_.size > known || state_.ended; });
+  if (state_.size <= known && !state_.ended) {
+    reader_waits_ = true;
+    reader_waits_past_ = known;
+    reader_.notify_all();
+    more_.wait(lock, [&] { return state_.size > known || state_.ended; });
+    reader_waits_ = false;
+  }
   return state_;
+}
+
+void ArrivingText::ReaderDone() {
+  {
+    std::lock_guard lock(mu_);
+    reader_done_ = true;
+  }
+  reader_.notify_all();
+}
+
+bool ArrivingText::WaitForReader() {
+  std::unique_lock lock(mu_);
+  reader_.wait(lock, [&] { return (reader_waits_ && reader_waits_past_ == state_.size) || reader_done_; });
+  return !reader_done_;
 }
 
 }  // namespace qelvo::json

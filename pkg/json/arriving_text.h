@@ -35,12 +35,23 @@ class ArrivingText {
   // The reader: waits until more than known bytes are there or the text
   // has ended.
   Known WaitPast(size_t known);
+  // The reader: it reads no more.
+  void ReaderDone();
+
+  // For a writer that hands over one piece at a time, so that the reader
+  // meets every edge between pieces (tests): waits until the reader has
+  // read all that is there and waits for more; false once it reads no more.
+  bool WaitForReader();
 
  private:
   const char* data_;
   std::mutex mu_;
   std::condition_variable more_;
+  std::condition_variable reader_;
   Known state_{0, false, false};
+  bool reader_waits_ = false;
+  size_t reader_waits_past_ = 0;
+  bool reader_done_ = false;
 };
 
 }  // namespace qelvo::json
