@@ -3,6 +3,7 @@
 # request do not pay for loading them. Their headers are still needed.
 qelvo_library(qelvo_core
   SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/body_reader.cpp
     ${CMAKE_CURRENT_LIST_DIR}/client.cpp
     ${CMAKE_CURRENT_LIST_DIR}/config.cpp
     ${CMAKE_CURRENT_LIST_DIR}/context.cpp

@@ -9,7 +9,7 @@
 
 namespace qelvo::json {
 
-ArrivingDocument::ArrivingDocument(ArrivingText& text, size_t size) : text_(text), size_(size) {}
+ArrivingDocument::ArrivingDocument(ArrivingText& text, size_t size) : text_(text), data_(text.data()), size_(size) {}
 
 void ArrivingDocument::Read() {
   if (size_ <= builder::kMaxText) {
@@ -20,7 +20,7 @@ void ArrivingDocument::Read() {
 }
 
 std::optional<Document> ArrivingDocument::Take(std::string& text) {
-  if (!read_ || text.data() != text_.data() || text.size() != size_) return std::nullopt;
+  if (!read_ || text.data() != data_ || text.size() != size_) return std::nullopt;
   read_ = false;
   doc_.storage_->text_ = std::move(text);
   return std::move(doc_);

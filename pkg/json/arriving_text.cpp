@@ -18,6 +18,15 @@ void ArrivingText::End(size_t total, bool whole) {
   more_.notify_all();
 }
 
+void ArrivingText::Stop() {
+  {
+    std::lock_guard lock(mu_);
+    state_.ended = true;
+    state_.whole = false;
+  }
+  more_.notify_all();
+}
+
 ArrivingText::Known ArrivingText::WaitPast(size_t known) {
   std::unique_lock lock(mu_);
   if (state_.size <= known && !state_.ended) {

@@ -26,6 +26,8 @@ class ArrivingText {
   // text, all of it, and a NUL follows it (as std::string keeps one), so
   // the reader may take it as a whole text; otherwise it must fail.
   void End(size_t total, bool whole);
+  // The writer: no more bytes will come, and what came is not the text.
+  void Stop();
 
   struct Known {
     size_t size;  // bytes there

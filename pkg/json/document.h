@@ -174,7 +174,8 @@ class Document::Ref {
 // of its own, so that decoding a large answer overlaps receiving it.
 class ArrivingDocument {
  public:
-  // text will hold size bytes, the whole text, when it ends.
+  // text will hold size bytes, the whole text, when it ends; it is read
+  // only while Read runs.
   ArrivingDocument(ArrivingText& text, size_t size);
 
   // Reads the text as it arrives; returns when it has ended.
@@ -186,6 +187,7 @@ class ArrivingDocument {
 
  private:
   ArrivingText& text_;
+  const char* data_;  // where the text is
   size_t size_;
   Document doc_;
   bool read_ = false;
