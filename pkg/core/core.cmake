@@ -3,6 +3,7 @@
 # request do not pay for loading them. Their headers are still needed.
 qelvo_library(qelvo_core
   SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/body_reader.cpp
     ${CMAKE_CURRENT_LIST_DIR}/client.cpp
     ${CMAKE_CURRENT_LIST_DIR}/config.cpp
     ${CMAKE_CURRENT_LIST_DIR}/context.cpp
@@ -50,6 +51,7 @@ if(QELVO_BUILD_TESTS)
   # proxy, and nghttpd for HTTP/2 when it is installed.
   qelvo_test(core_https_test
     SOURCES
+      ${CMAKE_CURRENT_LIST_DIR}/body_reader_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/client_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/curl_transport_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/curl_transport_limits_test.cpp

@@ -11,6 +11,7 @@
 
 #include "pkg/base/huge_pages.h"
 #include "pkg/base/strings.h"
+#include "pkg/core/body_reader.h"
 #include "pkg/core/curl_api.h"
 #include "pkg/core/messages.h"
 #include "pkg/core/redirect_guard.h"
@@ -27,8 +28,8 @@ constexpr char kMaxAnswerBytesVariable[] = "QELVO_MAX_ANSWER_BYTES";
 
 // Filled by libcurl's callbacks during one exchange.
 struct Exchange {
-  Exchange(const CurlApi& api, CURL* handle, const std::string& url, unsigned long long limit)
-      : api(api), handle(handle), originUrl(url), limit(limit) {}
+  Exchange(const CurlApi& api, CURL* handle, const std::string& url, unsigned long long limit, size_t readFrom)
+      : api(api), handle(handle), originUrl(url), limit(limit), decodeWhileArrivingFrom(readFrom) {}
 
   // Counts n more bytes of answer against the limit; false once past it.
   bool Admit(size_t n) {
@@ -64,6 +65,9 @@ struct Exchange {
   std::optional<std::string> refusedRedirect;
   // Set while a TLS handshake runs.
   std::optional<std::chrono::steady_clock::time_point> handshakeStart;
+  const size_t decodeWhileArrivingFrom;
+  // Last, so that it is gone, its thread ended, before the body it reads.
+  std::unique_ptr<BodyReader> reader;
 };
 
 std::string_view TrimBlanks(std::string_view s) {
@@ -79,14 +83,25 @@ std::string_view TrimBlanks(std::string_view s) {
 // large answer several times and hold two copies at the moment of each.
 // Only room is taken (untouched pages cost nothing), never past the answer
 // limit, so a mistaken header cannot claim more than an answer may hold.
-void ReserveForBody(HttpResponse& response, unsigned long long maxReserve) {
+// The announced length, once its room is taken; 0 when none was.
+size_t ReserveForBody(HttpResponse& response, unsigned long long maxReserve) {
   std::string announced = response.Headers.Get("Content-Length");
   uint64_t length = 0;
   auto [end, ec] = std::from_chars(announced.data(), announced.data() + announced.size(), length);
-  if (ec != std::errc() || end != announced.data() + announced.size() || length > maxReserve) return;
-  if (!response.Body) return;
+  if (ec != std::errc() || end != announced.data() + announced.size() || length > maxReserve) return 0;
+  if (!response.Body) return 0;
   response.Body->reserve(static_cast<size_t>(length));
   AdviseHugePages(response.Body->data(), response.Body->capacity());
+  return static_cast<size_t>(length);
+}
+
+// A successful answer large enough is decoded while it arrives, in the
+// room just taken for it.
+void StartReading(Exchange& exchange, size_t length) {
+  bool success = exchange.status >= 200 && exchange.status <= 299;
+  size_t from = exchange.decodeWhileArrivingFrom;
+  if (!success || from == 0 || length < from || exchange.response.Body->capacity() < length) return;
+  exchange.reader = std::make_unique<BodyReader>(*exchange.response.Body, length);
 }
 
 // The room for a body that needs needed bytes, of an answer limited to
@@ -117,9 +132,13 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
   if (!exchange->Admit(n)) return 0;
   std::string& body = *exchange->response.Body;
   if (body.capacity() < body.size() + n) {
+    // More than announced: the reader reads the body where it is, so it
+    // ends before the body moves.
+    exchange->reader.reset();
     ReserveExactly(body, BodyCapacity(body.capacity(), body.size() + n, exchange->limit));
   }
   body.append(data, n);
+  if (exchange->reader) exchange->reader->Arrived(body.size());
   return n;
 }
 
@@ -139,13 +158,14 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
   if (!exchange->Admit(n)) return 0;
   std::string_view line = TrimBlanks(std::string_view(data, n));
   if (line.starts_with("HTTP/")) {
+    exchange->reader.reset();
     exchange->response.Headers = Header();
     exchange->response.Body = std::string();
     exchange->headersComplete = false;
     exchange->status = StatusOf(line);
   } else if (line.empty()) {
     exchange->headersComplete = true;
-    ReserveForBody(exchange->response, exchange->limit);
+    StartReading(*exchange, ReserveForBody(exchange->response, exchange->limit));
   } else if (size_t colon = line.find(':'); colon != std::string_view::npos) {
     std::string_view name = line.substr(0, colon);
     std::string_view value = TrimBlanks(line.substr(colon + 1));
@@ -177,6 +197,11 @@ bool HandshakeOverdue(const Exchange& exchange, Duration limit) {
 }
 
 }  // namespace
+
+size_t CurlTransportOptions::DefaultDecodeWhileArrivingFrom() {
+  static const size_t from = SeveralCPUs() ? size_t{1} << 20 : 0;
+  return from;
+}
 
 // Read per request like the proxy variables.
 Result<unsigned long long> AnswerLimit() {
@@ -459,7 +484,8 @@ Result<HttpResponse> CurlTransport::RoundTrip(const HttpRequest& request, Durati
 
   Easy easy(api);
   if (easy.handle() == nullptr) return Error(messages::CurlSetup("curl_easy_init"));
-  Exchange exchange(api, easy.handle(), request.Url, *limit);
+  size_t readFrom = request.Method == "HEAD" ? 0 : options_.DecodeWhileArrivingFrom;
+  Exchange exchange(api, easy.handle(), request.Url, *limit, readFrom);
   exchange.response.Body = std::string();
   char errbuf[CURL_ERROR_SIZE] = {};
   auto parts = SplitUrl(request.Url);
@@ -521,6 +547,10 @@ Result<HttpResponse> CurlTransport::RoundTrip(const HttpRequest& request, Durati
   api.easy_getinfo(easy.handle(), CURLINFO_HTTP_VERSION, &version);
   exchange.response.StatusCode = static_cast<int>(status);
   exchange.response.Proto = ProtoName(version);
+  if (exchange.reader) {
+    exchange.response.Decoded = exchange.reader->Finish(exchange.response.Body->size());
+    exchange.reader.reset();
+  }
   return std::move(exchange.response);
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,6 +12,10 @@
 
 #include "pkg/base/query_escape.h"
 #include "pkg/core/context.h"
+
+namespace qelvo::json {
+class ArrivingDocument;
+}
 
 namespace qelvo::core {
 
@@ -60,6 +65,9 @@ struct HttpResponse {
   std::string Proto;  // "HTTP/1.1", "HTTP/2.0"
   Header Headers;
   std::optional<std::string> Body;
+  // Body as a document, when a large answer was decoded while it arrived;
+  // it stands for the very buffer it was read from (see ArrivingDocument).
+  std::shared_ptr<json::ArrivingDocument> Decoded;
 };
 
 // The parts of an absolute URL that logs show.

@@ -1,8 +1,10 @@
 #include "pkg/core/response.h"
 
 #include <memory>
+#include <optional>
 
 #include "pkg/core/messages.h"
+#include "pkg/json/document.h"
 #include "pkg/json/json.h"
 
 namespace qelvo::core {
@@ -103,7 +105,10 @@ Result<json::Document> Response::TakeDocument() {
   }
   std::string body = Response.Body ? std::move(*Response.Body) : std::string();
   Response.Body = std::string();
-  auto doc = json::Document::DecodeFirst(std::move(body));
+  std::optional<json::Document> decoded;
+  if (Response.Decoded) decoded = Response.Decoded->Take(body);
+  Result<json::Document> doc = decoded ? Result<json::Document>(std::move(*decoded))
+                                       : json::Document::DecodeFirst(std::move(body));
   if (!doc.ok()) return doc.error();
   json::Kind kind = doc->root().kind();
   if (kind == json::Kind::kNull) return json::Document::FromValue(json::Object());

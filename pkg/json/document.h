@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,9 @@
 
 namespace qelvo::json {
 
+class ArrivingText;
+template <bool>
+class BasicDocumentBuilder;
 class DocumentBuilder;
 
 class Document {
@@ -48,7 +52,9 @@ class Document {
   size_t text_size() const;
 
  private:
-  friend class DocumentBuilder;
+  friend class ArrivingDocument;
+  template <bool>
+  friend class BasicDocumentBuilder;
   friend class DocumentWriter;
   friend class Ref;
   struct Storage;
@@ -130,6 +136,8 @@ class Document::Ref {
   Ref element(size_t i) const;
   // The value after this element of an array.
   Ref following() const { return Ref(doc_, next()); }
+  // The bytes of the tape this value and everything in it take.
+  size_t tape_bytes() const { return (next() - index_) * sizeof(Node); }
   // Member i of an object in key order, its key.
   Ref member(size_t i) const { return Ref(doc_, doc_->members_[node().span.a + 1 + i]); }
   std::string_view key() const {
@@ -160,6 +168,29 @@ class Document::Ref {
 
   const Storage* doc_ = nullptr;
   uint32_t index_ = 0;
+};
+
+// A document read while its text arrives (see ArrivingText), on a thread
+// of its own, so that decoding a large answer overlaps receiving it.
+class ArrivingDocument {
+ public:
+  // text will hold size bytes, the whole text, when it ends; it is read
+  // only while Read runs.
+  ArrivingDocument(ArrivingText& text, size_t size);
+
+  // Reads the text as it arrives; returns when it has ended.
+  void Read();
+  // What DecodeFirst makes of text, when Read took the text as a document
+  // and text holds the very bytes that arrived (it is then moved in);
+  // nothing otherwise, text untouched, for DecodeFirst to read it as ever.
+  std::optional<Document> Take(std::string& text);
+
+ private:
+  ArrivingText& text_;
+  const char* data_;  // where the text is
+  size_t size_;
+  Document doc_;
+  bool read_ = false;
 };
 
 // A document written value by value, as copies of values of other

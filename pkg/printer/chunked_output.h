@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -21,6 +22,12 @@ class ChunkedOutput {
       : write_(std::move(write)), buffer_(new char[kChunk]) {}
 
   void Append(std::string_view text) {
+    // A table's cells are mostly short: they are copied inline.
+    if (text.size() <= kShort && kChunk - used_ >= kShort) {
+      CopyShort(text, buffer_.get() + used_);
+      used_ += text.size();
+      return;
+    }
     // An empty view may hold no pointer at all, which memcpy must not see.
     if (text.empty()) return;
     if (text.size() > kChunk - used_) Send();
@@ -36,6 +43,13 @@ class ChunkedOutput {
     buffer_[used_++] = c;
   }
   void Pad(size_t n) {
+    // Most pads are a few spaces: one store of a fixed size, of which the
+    // spaces past n are overwritten by what comes next.
+    if (n <= kShort && kChunk - used_ >= kShort) {
+      std::memcpy(buffer_.get() + used_, kSpaces, kShort);
+      used_ += n;
+      return;
+    }
     while (n > 0) {
       if (used_ == kChunk) Send();
       size_t step = std::min(n, kChunk - used_);
@@ -58,6 +72,30 @@ class ChunkedOutput {
   // After a failed write the rest is dropped: the first failure is reported.
   void Write(std::string_view text) {
     if (status_.ok() && !text.empty()) status_ = write_(text);
+  }
+
+  static constexpr size_t kShort = 16;
+  static constexpr char kSpaces[kShort + 1] = "                ";
+
+  // Up to kShort bytes as two overlapping loads and stores; no call.
+  static void CopyShort(std::string_view text, char* to) {
+    const char* from = text.data();
+    size_t n = text.size();
+    if (n >= 8) {
+      uint64_t head, tail;
+      std::memcpy(&head, from, 8);
+      std::memcpy(&tail, from + n - 8, 8);
+      std::memcpy(to, &head, 8);
+      std::memcpy(to + n - 8, &tail, 8);
+    } else if (n >= 4) {
+      uint32_t head, tail;
+      std::memcpy(&head, from, 4);
+      std::memcpy(&tail, from + n - 4, 4);
+      std::memcpy(to, &head, 4);
+      std::memcpy(to + n - 4, &tail, 4);
+    } else {
+      for (size_t i = 0; i < n; ++i) to[i] = from[i];
+    }
   }
 
   std::function<Status(std::string_view)> write_;

@@ -1,8 +1,9 @@
 // Printing a document's value. A large answer is written as it is encoded,
 // in chunks, and its table is measured in one pass over the rows and
-// written in a second, so neither the text nor the cells are ever held
-// whole. Output is byte for byte that of the Value printer, which remains
-// the path for everything but large lists.
+// written in a second, so the text is never held whole; only nested cells'
+// JSON is kept between the passes, within a budget. Output is byte for byte
+// that of the Value printer, which remains the path for everything but
+// large lists.
 #include <string>
 
 #include "pkg/json/json.h"
@@ -35,7 +36,7 @@ Status Printer::PrintValue(Document::Ref value) {
     if (!written.ok() || !*out_) return Error(std::string(messages::kJSONFailed) + messages::kWriteFailed);
     return Status::Ok();
   }
-  if (value.is_array() && value.size() > 0 && IsListOfObjects(value)) {
+  if (value.is_array() && value.size() > 0) {
     bool done = false;
     Status printed = printDocumentMapSlice(value, &done);
     if (done) return printed;
@@ -45,28 +46,35 @@ Status Printer::PrintValue(Document::Ref value) {
 
 Status Printer::printDocumentMapSlice(Document::Ref list, bool* done) {
   CellFormatter cells;
-  TableLayout layout = TableLayout::Measure(list, cells);
+  std::optional<TableLayout> measured = TableLayout::Measure(list, cells);
+  if (!measured) return Status::Ok();
+  const TableLayout& layout = *measured;
   const auto& headings = layout.headings();
   // Lists of empty mappings print as the aligner treats empty lines.
   if (headings.empty() || layout.breaks()) return Status::Ok();
   *done = true;
 
   ChunkedOutput out([&](std::string_view chunk) { return write(chunk); });
-  auto end_cell = [&](size_t column, std::string_view cell) {
+  auto end_cell = [&](size_t column, std::string_view cell, size_t width) {
     out.Append(cell);
     if (column + 1 < headings.size()) {
-      out.Pad(layout.width(column) + kPadding - CellWidth(cell));
+      out.Pad(layout.width(column) + kPadding - width);
     } else {
       out.Append("\n");
     }
   };
-  for (size_t column = 0; column < headings.size(); ++column) end_cell(column, headings[column]);
   for (size_t column = 0; column < headings.size(); ++column) {
-    end_cell(column, std::string(headings[column].size(), '-'));
+    end_cell(column, headings[column], CellWidth(headings[column]));
+  }
+  for (size_t column = 0; column < headings.size(); ++column) {
+    end_cell(column, std::string(headings[column].size(), '-'), headings[column].size());
   }
   size_t row = 0;
   list.ForEachElement([&](Document::Ref object) {
-    layout.ForEachCell(row++, object, [&](size_t column, Document::Ref v) { end_cell(column, cells.Text(v)); });
+    layout.ForEachCell(row++, object, [&](size_t column, Document::Ref v) {
+      CellFormatter::Cell cell = cells.Written(v);
+      end_cell(column, cell.text, cell.width);
+    });
   });
   Status written = out.Finish();
   out_->flush();

@@ -116,6 +116,34 @@ TEST(DocumentPrinter, RowsOfManyDifferentKeySets) {
   ExpectSameAsValue(text);
 }
 
+// Nested cells' JSON is kept between the passes only up to a budget; where
+// one does not fit, no later one is kept either, and each cell still gets
+// its own text: small cells, one whose escapes outgrow the budget, small
+// cells again.
+TEST(DocumentPrinter, NestedCellsPastTheirBudget) {
+  std::string text = "[";
+  for (int i = 0; i < 300; ++i) {
+    if (i > 0) text += ',';
+    std::string nested = i == 100 ? "{\"s\":\"" + std::string(5000, '<') + "\"}" : "[" + std::to_string(i) + "]";
+    text += "{\"n\":" + std::to_string(i) + ",\"t\":" + nested + "}";
+  }
+  text += "]";
+  ExpectSameAsValue(text);
+}
+
+// A string cell's width is noted in a byte for the writing pass; wider
+// cells are measured again.
+TEST(DocumentPrinter, CellsWiderThanAByteCounts) {
+  std::string text = "[";
+  for (size_t width : {1, 254, 255, 256, 300, 700}) {
+    std::string cjk;
+    for (size_t i = 0; i < width; ++i) cjk += "中";
+    text += "{\"a\":\"" + std::string(width, 'x') + "\",\"b\":\"" + cjk + "\",\"c\":\"end\"},";
+  }
+  text += "{\"a\":\"\",\"b\":\"\",\"c\":\"\"}]";
+  ExpectSameAsValue(text);
+}
+
 // A stream buffer whose every write fails, like a closed pipe.
 class FailingBuffer : public std::streambuf {
  protected:

@@ -4,6 +4,10 @@
 #include <cmath>
 #include <string>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "pkg/json/json.h"
 #include "pkg/printer/table_layout.h"
 
@@ -98,57 +102,73 @@ struct CSVSpecial {
 };
 constexpr CSVSpecial kCSVSpecial;
 
+// Whether text holds a byte that needs quotes: 16 bytes a step, since a
+// nested value's JSON is long and always holds one.
+bool HasCSVSpecial(std::string_view text) {
+  size_t i = 0;
+#ifdef __SSE2__
+  const __m128i comma = _mm_set1_epi8(',');
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  for (; i + 16 <= text.size(); i += 16) {
+    __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+    __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, comma), _mm_cmpeq_epi8(block, quote)),
+                               _mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf)));
+    if (_mm_movemask_epi8(hit) != 0) return true;
+  }
+#endif
+  bool special = false;
+  for (; i < text.size(); ++i) special |= kCSVSpecial.special[static_cast<unsigned char>(text[i])];
+  return special;
+}
+
 // A field is quoted when it holds a separator, a quote or a line break, and
 // when it is the only field of its row and empty: an empty line is no row
-// to a CSV reader. The scan has no early exit, so the compiler can take
-// many bytes a step.
-void AppendCSVField(std::string_view text, bool only_field, std::string& scratch, ChunkedOutput& out) {
-  bool quote = only_field && text.empty();
-  for (char c : text) quote |= kCSVSpecial.special[static_cast<unsigned char>(c)];
-  if (!quote) {
+// to a CSV reader. Quotes inside are doubled, copying the runs between them.
+void AppendCSVField(std::string_view text, bool only_field, ChunkedOutput& out) {
+  if (!(only_field && text.empty()) && !HasCSVSpecial(text)) {
     out.Append(text);
     return;
   }
-  scratch.clear();
-  scratch += '"';
-  for (char c : text) {
-    scratch += c;
-    if (c == '"') scratch += '"';
+  out.Append('"');
+  for (size_t quote = text.find('"'); quote != std::string_view::npos; quote = text.find('"')) {
+    out.Append(text.substr(0, quote + 1));
+    out.Append('"');
+    text.remove_prefix(quote + 1);
   }
-  scratch += '"';
-  out.Append(scratch);
+  out.Append(text);
+  out.Append('"');
 }
 
 void EndCSVRow(ChunkedOutput& out) { out.Append("\r\n"); }
 
 void WriteCSVTable(Document::Ref list, const TableLayout& layout, FieldText& fields, ChunkedOutput& out) {
   const auto& headings = layout.headings();
-  std::string scratch;
   for (size_t column = 0; column < headings.size(); ++column) {
     if (column > 0) out.Append(',');
-    AppendCSVField(headings[column], headings.size() == 1, scratch, out);
+    AppendCSVField(headings[column], headings.size() == 1, out);
   }
   EndCSVRow(out);
   ForEachTableRow(
       list, layout,
       [&](size_t column, Document::Ref v) {
         if (column > 0) out.Append(',');
-        AppendCSVField(fields.Of(v), headings.size() == 1, scratch, out);
+        AppendCSVField(fields.Of(v), headings.size() == 1, out);
       },
       [&] { EndCSVRow(out); });
 }
 
 void WriteCSVObject(Document::Ref object, FieldText& fields, ChunkedOutput& out) {
   size_t n = object.size();
-  std::string scratch;
   for (size_t i = 0; i < n; ++i) {
     if (i > 0) out.Append(',');
-    AppendCSVField(object.member(i).key(), n == 1, scratch, out);
+    AppendCSVField(object.member(i).key(), n == 1, out);
   }
   EndCSVRow(out);
   for (size_t i = 0; i < n; ++i) {
     if (i > 0) out.Append(',');
-    AppendCSVField(fields.Of(object.member(i)), n == 1, scratch, out);
+    AppendCSVField(fields.Of(object.member(i)), n == 1, out);
   }
   EndCSVRow(out);
 }
@@ -400,9 +420,11 @@ void WriteText(Document::Ref value, ChunkedOutput& out) {
     WriteTextRow(value, fields, out);
     return;
   }
-  if (value.size() > 0 && IsListOfObjects(value)) {
+  std::optional<TableLayout> layout;
+  if (value.size() > 0) layout = TableLayout::Columns(value);
+  if (layout) {
     ForEachTableRow(
-        value, TableLayout::Columns(value),
+        value, *layout,
         [&](size_t column, Document::Ref v) {
           if (column > 0) out.Append('\t');
           out.Append(fields.Of(v));
@@ -415,21 +437,21 @@ void WriteText(Document::Ref value, ChunkedOutput& out) {
 
 void WriteCSV(Document::Ref value, ChunkedOutput& out) {
   FieldText fields;
-  std::string scratch;
-  if (value.is_array() && value.size() > 0 && IsListOfObjects(value)) {
-    TableLayout layout = TableLayout::Columns(value);
+  std::optional<TableLayout> layout;
+  if (value.is_array() && value.size() > 0) layout = TableLayout::Columns(value);
+  if (layout) {
     // Mappings without keys have no column to show.
-    if (!layout.headings().empty()) WriteCSVTable(value, layout, fields, out);
+    if (!layout->headings().empty()) WriteCSVTable(value, *layout, fields, out);
     return;
   }
   if (value.is_object()) {
     if (value.size() > 0) WriteCSVObject(value, fields, out);
     return;
   }
-  AppendCSVField(kValueColumn, true, scratch, out);
+  AppendCSVField(kValueColumn, true, out);
   EndCSVRow(out);
   auto row = [&](Document::Ref v) {
-    AppendCSVField(fields.Of(v), true, scratch, out);
+    AppendCSVField(fields.Of(v), true, out);
     EndCSVRow(out);
   };
   if (value.is_array()) {

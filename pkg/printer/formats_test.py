@@ -61,6 +61,13 @@ CASES = {
     "YAML lookalikes": YAML_LOOKALIKES,
     "YAML lookalikes as keys": {text: i for i, text in enumerate(YAML_LOOKALIKES)},
     "long key": {"k" * 1500: "v", "short": 1},
+    # Fields are checked for quotes 16 bytes a step: a special byte on each
+    # side of a block's edge, in the tail, and runs of quotes.
+    "specials at block edges": [
+        {"f": "x" * at + special + "y" * 20, "g": "z" * at}
+        for at in (0, 1, 14, 15, 16, 17, 31, 32, 33)
+        for special in (",", '"', "\r\n", "\n")
+    ] + [{"f": '"' * 17, "g": "a" * 16}, {"f": "a" * 33 + '"', "g": '""'}],
 }
 
 

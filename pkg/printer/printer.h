@@ -61,8 +61,9 @@ class Printer {
   // value in the format named by Format other than json and table.
   Status printFormatted(json::Document::Ref value);
   // A table of a document's list of mappings: widths measured in a first
-  // pass over the rows, lines written in a second; false in *done when a
-  // cell would break the columns (a tab or line break in it).
+  // pass over the rows, lines written in a second; false in *done when an
+  // element is not a mapping or a cell would break the columns (a tab or
+  // line break in it).
   Status printDocumentMapSlice(json::Document::Ref list, bool* done);
   // text to the stream; fails once the stream has failed.
   Status write(std::string_view text);

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 
+#include "pkg/base/huge_pages.h"
 #include "pkg/json/json.h"
 #include "pkg/printer/messages.h"
 
@@ -12,39 +13,18 @@ namespace {
 
 using json::Document;
 
-// '\t', '\n', '\v' and '\f', which the aligner reads as cell or line
-// boundaries, are the bytes 9 to 12.
-bool IsBoundary(unsigned char c) { return c - 9u < 4u; }
-
 struct Measured {
   size_t width;  // in code points, as the aligner counts
   bool breaks;   // holds a boundary
 };
 
-// The loop runs over every byte without an early exit, which lets the
-// compiler take many bytes a step; cells are short.
 Measured MeasureCell(std::string_view text) {
-  unsigned char high = 0;
-  bool breaks = false;
-  for (char c : text) {
-    auto b = static_cast<unsigned char>(c);
-    high |= b;
-    breaks |= IsBoundary(b);
-  }
-  return {high < 0x80 ? text.size() : ValidUTF8Width(text), breaks};
+  CellBytes bytes = ScanCell(text);
+  return {bytes.non_ascii ? ValidUTF8Width(text) : text.size(), bytes.breaks};
 }
 
-uint64_t Load8(const char* p) {
-  uint64_t word;
-  std::memcpy(&word, p, sizeof word);
-  return word;
-}
-
-uint32_t Load4(const char* p) {
-  uint32_t word;
-  std::memcpy(&word, p, sizeof word);
-  return word;
-}
+using cell_scan::Load4;
+using cell_scan::Load8;
 
 // Keys are short, and a table compares millions of them: two overlapping
 // words cover a key of 4 to 16 bytes without a call to memcmp.
@@ -68,9 +48,55 @@ std::string_view CellFormatter::OtherText(Document::Ref v) {
     case json::Kind::kInt:
     case json::Kind::kDouble: return NumberText(v.as_double());
     case json::Kind::kArray:
-    case json::Kind::kObject: return nested_.Encode(v);
+    case json::Kind::kObject: return next_kept_ < kept_ends_.size() ? NextKept() : nested_.Encode(v);
   }
   return messages::kNil;
+}
+
+void CellFormatter::KeepNestedTexts(size_t budget) {
+  keeping_ = true;
+  budget_ = std::min<size_t>(budget, UINT32_MAX);
+  kept_.reserve(budget_);
+  AdviseHugePages(kept_.data(), kept_.capacity());
+}
+
+// Only the first texts are kept, up to the first that does not fit, so
+// that the writing pass can tell kept from not kept by its count alone.
+size_t CellFormatter::NestedWidth(Document::Ref v) {
+  if (!keeping_) return json::EncodedWidth(v);
+  std::string_view text = nested_.Encode(v);
+  if (text.size() > budget_ - kept_.size()) {
+    keeping_ = false;
+  } else {
+    kept_.append(text);
+    kept_ends_.push_back(static_cast<uint32_t>(kept_.size()));
+  }
+  // A value's JSON is valid UTF-8 without a tab or line break: its width
+  // is all the aligner needs of it.
+  return CellWidth(text);
+}
+
+void CellFormatter::NoteStringWidth(size_t width) {
+  string_widths_.push_back(static_cast<uint8_t>(std::min<size_t>(width, kWideString)));
+}
+
+CellFormatter::Cell CellFormatter::Written(Document::Ref v) {
+  if (v.kind() != json::Kind::kString) {
+    std::string_view text = OtherText(v);
+    return {text, CellWidth(text)};
+  }
+  std::string_view text = v.as_string();
+  if (next_string_ < string_widths_.size()) {
+    uint8_t width = string_widths_[next_string_++];
+    if (width != kWideString) return {text, width};
+  }
+  return {text, CellWidth(text)};
+}
+
+std::string_view CellFormatter::NextKept() {
+  size_t begin = next_kept_ == 0 ? 0 : kept_ends_[next_kept_ - 1];
+  size_t end = kept_ends_[next_kept_++];
+  return std::string_view(kept_.data() + begin, end - begin);
 }
 
 std::string_view CellFormatter::NumberText(double d) {
@@ -86,17 +112,25 @@ std::string_view CellFormatter::NumberText(double d) {
   return scratch_;
 }
 
-TableLayout TableLayout::Measure(Document::Ref list, CellFormatter& cells) {
-  TableLayout layout;
-  layout.row_shapes_.reserve(list.size());
-  list.ForEachElement([&](Document::Ref object) { layout.MeasureRow(object, &cells); });
-  return layout;
+// The kept texts of nested cells take at most half of what the list's own
+// part of the tape takes, even where escapes make a value's JSON longer
+// than its text: a table adds at most that to what the decoding holds.
+std::optional<TableLayout> TableLayout::Measure(Document::Ref list, CellFormatter& cells) {
+  cells.KeepNestedTexts(list.tape_bytes() / 2);
+  return Walk(list, &cells);
 }
 
-TableLayout TableLayout::Columns(Document::Ref list) {
+std::optional<TableLayout> TableLayout::Columns(Document::Ref list) { return Walk(list, nullptr); }
+
+std::optional<TableLayout> TableLayout::Walk(Document::Ref list, CellFormatter* cells) {
   TableLayout layout;
   layout.row_shapes_.reserve(list.size());
-  list.ForEachElement([&](Document::Ref object) { layout.MeasureRow(object, nullptr); });
+  bool objects = true;
+  list.ForEachElement([&](Document::Ref object) {
+    objects = objects && object.is_object();
+    if (objects) layout.MeasureRow(object, cells);
+  });
+  if (!objects) return std::nullopt;
   return layout;
 }
 
@@ -111,12 +145,14 @@ void TableLayout::MeasureRow(Document::Ref object, CellFormatter* cells) {
   row_shapes_.push_back(shape);
   if (shape != kNoShape) last_shape_ = shape;
   if (cells == nullptr) return;
-  // A nested value is counted, not written: it is written once, to print.
+  // A nested value is encoded once: here, kept for the writing pass while
+  // the budget lasts; past it, counted here and written there.
   ForEachCell(row_shapes_.size() - 1, object, [&](size_t column, Document::Ref v) {
-    if (v.is_array() || v.is_object()) {
-      widths_[column] = std::max(widths_[column], json::EncodedWidth(v));
-    } else {
-      Widen(column, cells->Text(v));
+    switch (v.kind()) {
+      case json::Kind::kArray:
+      case json::Kind::kObject: widths_[column] = std::max(widths_[column], cells->NestedWidth(v)); break;
+      case json::Kind::kString: cells->NoteStringWidth(Widen(column, v.as_string())); break;
+      default: Widen(column, cells->Text(v));
     }
   });
 }
@@ -185,10 +221,11 @@ std::vector<uint32_t> TableLayout::Place(Document::Ref object) const {
   return columns;
 }
 
-void TableLayout::Widen(size_t column, std::string_view cell) {
+size_t TableLayout::Widen(size_t column, std::string_view cell) {
   Measured m = MeasureCell(cell);
   breaks_ = breaks_ || m.breaks;
   widths_[column] = std::max(widths_[column], m.width);
+  return m.width;
 }
 
 }  // namespace qelvo::printer

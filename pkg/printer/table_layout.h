@@ -7,40 +7,16 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "pkg/json/document.h"
 #include "pkg/json/json.h"
+#include "pkg/printer/cell_scan.h"
 
 namespace qelvo::printer {
-
-// The code points of valid UTF-8: the bytes that do not continue a
-// sequence. A document's texts are valid UTF-8 (the decoder repairs them,
-// the encoder writes it), so this is what CodePointCount says of them, at a
-// fraction of its cost on CJK text.
-inline size_t ValidUTF8Width(std::string_view text) {
-  size_t width = 0;
-  for (char c : text) width += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  return width;
-}
-
-// The width of a cell as the aligner counts it: code points. The loop runs
-// over every byte without an early exit, which lets the compiler take many
-// bytes a step; most cells are ASCII.
-inline size_t CellWidth(std::string_view text) {
-  unsigned char high = 0;
-  for (char c : text) high |= static_cast<unsigned char>(c);
-  return high < 0x80 ? text.size() : ValidUTF8Width(text);
-}
-
-// Whether every element of list is a mapping (so also when there is none).
-inline bool IsListOfObjects(json::Document::Ref list) {
-  bool all = true;
-  list.ForEachElement([&](json::Document::Ref e) { all = all && e.is_object(); });
-  return all;
-}
 
 // The text of a value in a table cell. Numbers of a list repeat (sizes,
 // counts, flags), and each is formatted twice, to measure and to write:
@@ -53,8 +29,26 @@ class CellFormatter {
     return v.kind() == json::Kind::kString ? v.as_string() : OtherText(v);
   }
 
+  // The width of a nested value's cell, in the measuring pass. Its JSON is
+  // kept while the kept texts fit in budget bytes, and Text hands them out
+  // again in the writing pass, which meets the nested cells in the same
+  // order: each is encoded once, not measured and then encoded.
+  size_t NestedWidth(json::Document::Ref v);
+  void KeepNestedTexts(size_t budget);
+  // The measuring pass notes each string cell's width, so the writing pass,
+  // which meets them in the same order, need not read their bytes again.
+  void NoteStringWidth(size_t width);
+
+  // A cell's text and width, in the writing pass.
+  struct Cell {
+    std::string_view text;
+    size_t width;
+  };
+  Cell Written(json::Document::Ref v);
+
  private:
   std::string_view OtherText(json::Document::Ref v);
+  std::string_view NextKept();
   struct Number {
     uint64_t bits = 0;
     bool used = false;
@@ -66,15 +60,29 @@ class CellFormatter {
   std::string scratch_;
   json::ValueEncoder nested_;
   std::array<Number, 256> numbers_{};
+  // The kept texts back to back, where each ends, and the next to hand out.
+  bool keeping_ = false;
+  size_t budget_ = 0;
+  std::string kept_;
+  std::vector<uint32_t> kept_ends_;
+  size_t next_kept_ = 0;
+  // A byte per string cell: the widths of a million cells take a megabyte.
+  // Wider strings are measured again.
+  static constexpr uint8_t kWideString = UINT8_MAX;
+  std::vector<uint8_t> string_widths_;
+  size_t next_string_ = 0;
 };
 
 class TableLayout {
  public:
-  // Measures list, an array of objects.
-  static TableLayout Measure(json::Document::Ref list, CellFormatter& cells);
+  // Measures list, an array; nothing when an element is not an object. The
+  // check rides on the measuring walk: a separate walk over a large list
+  // costs a cache miss per element.
+  static std::optional<TableLayout> Measure(json::Document::Ref list, CellFormatter& cells);
   // The headings and the placement of list's rows without measuring any
-  // cell: every width() is then that of its heading alone.
-  static TableLayout Columns(json::Document::Ref list);
+  // cell: every width() is then that of its heading alone. Nothing when an
+  // element is not an object.
+  static std::optional<TableLayout> Columns(json::Document::Ref list);
 
   const std::vector<std::string_view>& headings() const { return headings_; }
   size_t width(size_t column) const { return widths_[column]; }
@@ -97,11 +105,13 @@ class TableLayout {
     std::vector<uint32_t> columns;  // of each key
   };
 
+  static std::optional<TableLayout> Walk(json::Document::Ref list, CellFormatter* cells);
   void MeasureRow(json::Document::Ref object, CellFormatter* cells);
   uint32_t FindShape(json::Document::Ref object);
   void AddKeys(json::Document::Ref object);
   std::vector<uint32_t> Place(json::Document::Ref object) const;
-  void Widen(size_t column, std::string_view cell);
+  // The cell's width.
+  size_t Widen(size_t column, std::string_view cell);
 
   std::vector<std::string_view> headings_;
   std::vector<size_t> widths_;

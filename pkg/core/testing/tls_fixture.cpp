@@ -197,7 +197,16 @@ void HttpsServer::handle(const httplib::Request& req, httplib::Response& res) {
   std::this_thread::sleep_for(reply.delay);
   res.status = reply.status;
   for (const auto& [name, value] : reply.headers) res.set_header(name.c_str(), value);
-  res.set_content(reply.body, "application/json");
+  if (reply.cutAfter >= reply.body.size()) {
+    res.set_content(reply.body, "application/json");
+    return;
+  }
+  res.set_content_provider(reply.body.size(), "application/json",
+                           [body = reply.body, cut = reply.cutAfter](size_t offset, size_t length, httplib::DataSink& sink) {
+                             if (offset >= cut) return false;  // httplib then closes the connection
+                             sink.write(body.data() + offset, std::min(length, cut - offset));
+                             return true;
+                           });
 }
 
 RawTlsServer::RawTlsServer(bool dropping) : dropping_(dropping), listener_(ListenLoopback(&port_)) {

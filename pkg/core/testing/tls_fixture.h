@@ -52,6 +52,9 @@ struct Reply {
   std::string body;
   httplib::Headers headers;
   std::chrono::milliseconds delay{0};  // before answering
+  // The body is announced whole, and the connection ends after this many
+  // of its bytes.
+  size_t cutAfter = std::string::npos;
 };
 
 // An HTTPS server on 127.0.0.1 answering every method and path with the
