@@ -19,10 +19,6 @@ class ArrivingDocument;
 
 namespace qelvo::core {
 
-// Whether more than one CPU may run this process: where only one may, a
-// second thread only takes turns with the first.
-bool SeveralCPUs();
-
 class BodyReader {
  public:
   // body: reserved for size bytes, the whole answer; it must not move, nor

@@ -11,6 +11,7 @@
 
 #include "pkg/base/huge_pages.h"
 #include "pkg/base/strings.h"
+#include "pkg/base/worker_thread.h"
 #include "pkg/core/body_reader.h"
 #include "pkg/core/curl_api.h"
 #include "pkg/core/messages.h"
@@ -198,8 +199,10 @@ bool HandshakeOverdue(const Exchange& exchange, Duration limit) {
 
 }  // namespace
 
+// Below a few MiB decoding takes a few milliseconds: a thread for it would
+// save little and cost its stack and heap.
 size_t CurlTransportOptions::DefaultDecodeWhileArrivingFrom() {
-  static const size_t from = SeveralCPUs() ? size_t{1} << 20 : 0;
+  static const size_t from = SeveralCPUs() ? size_t{4} << 20 : 0;
   return from;
 }
 

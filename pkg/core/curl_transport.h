@@ -60,7 +60,7 @@ struct CurlTransportOptions {
   std::string CABundle;  // PEM file trusted instead of the system store; "" for the system's
   // Successful answers that announce at least this many bytes are decoded
   // on a second thread while they arrive (see BodyReader); 0: never. By
-  // default 1 MiB, where more than one CPU may run the program.
+  // default 4 MiB, where more than one CPU may run the program.
   size_t DecodeWhileArrivingFrom = DefaultDecodeWhileArrivingFrom();
 
   static size_t DefaultDecodeWhileArrivingFrom();

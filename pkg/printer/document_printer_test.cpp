@@ -144,6 +144,38 @@ TEST(DocumentPrinter, CellsWiderThanAByteCounts) {
   ExpectSameAsValue(text);
 }
 
+// A long list is measured in two halves at once and the halves joined:
+// columns only one half has, the other half's "<nil>" in them, many key
+// sets, wide cells, nested cells kept in both halves or only up to where
+// one half's budget ran out (their JSON, escaped, longer than their text);
+// and a list whose later half holds a row that is no mapping.
+TEST(DocumentPrinter, LongListsMeasuredInHalves) {
+  enum Escaped { kNowhere, kFirstHalf, kLaterHalf };
+  auto list = [](int rows, Escaped escaped, bool scalar_late) {
+    std::string text = "[";
+    for (int i = 0; i < rows; ++i) {
+      if (i > 0) text += ',';
+      if (scalar_late && i == rows - 3) {
+        text += "\"not a row\"";
+        continue;
+      }
+      text += "{\"id\":" + std::to_string(i);
+      text += i < rows / 2 ? ",\"a\":\"x\"" : ",\"z\":\"y\"";  // narrower than the other half's "<nil>"
+      if (i < rows / 3) text += ",\"early\":\"e" + std::to_string(i) + "\"";
+      if (i > rows * 2 / 3) text += ",\"late\":\"" + std::string(i % 7 == 0 ? 300 : 3, 'l') + "\"";
+      if (i > rows / 2 && i % 5 == 0) text += ",\"k" + std::to_string(i % 70) + "\":true";
+      bool escapes = (escaped == kFirstHalf && i < rows / 2) || (escaped == kLaterHalf && i >= rows / 2);
+      std::string nested = escapes ? "{\"s\":\"<<<<<<<<<<<<\"}" : "[" + std::to_string(i % 11) + "]";
+      text += ",\"t\":" + nested + ",\"中\":\"数据" + std::to_string(i % 13) + "\"}";
+    }
+    return text + "]";
+  };
+  ExpectSameAsValue(list(4200, kNowhere, false));
+  ExpectSameAsValue(list(4200, kFirstHalf, false));
+  ExpectSameAsValue(list(4200, kLaterHalf, false));
+  ExpectSameAsValue(list(4200, kNowhere, true));
+}
+
 // A stream buffer whose every write fails, like a closed pipe.
 class FailingBuffer : public std::streambuf {
  protected:

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <thread>
 
 #include "pkg/base/huge_pages.h"
+#include "pkg/base/worker_thread.h"
 #include "pkg/json/json.h"
 #include "pkg/printer/messages.h"
 
@@ -48,7 +50,7 @@ std::string_view CellFormatter::OtherText(Document::Ref v) {
     case json::Kind::kInt:
     case json::Kind::kDouble: return NumberText(v.as_double());
     case json::Kind::kArray:
-    case json::Kind::kObject: return next_kept_ < kept_ends_.size() ? NextKept() : nested_.Encode(v);
+    case json::Kind::kObject: return HasKept() ? NextKept() : nested_.Encode(v);
   }
   return messages::kNil;
 }
@@ -56,8 +58,9 @@ std::string_view CellFormatter::OtherText(Document::Ref v) {
 void CellFormatter::KeepNestedTexts(size_t budget) {
   keeping_ = true;
   budget_ = std::min<size_t>(budget, UINT32_MAX);
-  kept_.reserve(budget_);
-  AdviseHugePages(kept_.data(), kept_.capacity());
+  kept_.emplace_back();
+  kept_.back().texts.reserve(budget_);
+  AdviseHugePages(kept_.back().texts.data(), kept_.back().texts.capacity());
 }
 
 // Only the first texts are kept, up to the first that does not fit, so
@@ -65,11 +68,12 @@ void CellFormatter::KeepNestedTexts(size_t budget) {
 size_t CellFormatter::NestedWidth(Document::Ref v) {
   if (!keeping_) return json::EncodedWidth(v);
   std::string_view text = nested_.Encode(v);
-  if (text.size() > budget_ - kept_.size()) {
+  Kept& kept = kept_.back();
+  if (text.size() > budget_ - kept.texts.size()) {
     keeping_ = false;
   } else {
-    kept_.append(text);
-    kept_ends_.push_back(static_cast<uint32_t>(kept_.size()));
+    kept.texts.append(text);
+    kept.ends.push_back(static_cast<uint32_t>(kept.texts.size()));
   }
   // A value's JSON is valid UTF-8 without a tab or line break: its width
   // is all the aligner needs of it.
@@ -93,10 +97,27 @@ CellFormatter::Cell CellFormatter::Written(Document::Ref v) {
   return {text, CellWidth(text)};
 }
 
+bool CellFormatter::HasKept() {
+  while (next_segment_ < kept_.size() && next_kept_ == kept_[next_segment_].ends.size()) {
+    ++next_segment_;
+    next_kept_ = 0;
+  }
+  return next_segment_ < kept_.size();
+}
+
+// The later half's texts follow only where this half kept all of its own:
+// the kept cells must stay the first ones in the order they are written.
+void CellFormatter::Append(CellFormatter&& later) {
+  string_widths_.insert(string_widths_.end(), later.string_widths_.begin(), later.string_widths_.end());
+  if (!keeping_) return;
+  for (Kept& kept : later.kept_) kept_.push_back(std::move(kept));
+}
+
 std::string_view CellFormatter::NextKept() {
-  size_t begin = next_kept_ == 0 ? 0 : kept_ends_[next_kept_ - 1];
-  size_t end = kept_ends_[next_kept_++];
-  return std::string_view(kept_.data() + begin, end - begin);
+  const Kept& kept = kept_[next_segment_];
+  size_t begin = next_kept_ == 0 ? 0 : kept.ends[next_kept_ - 1];
+  size_t end = kept.ends[next_kept_++];
+  return std::string_view(kept.texts.data() + begin, end - begin);
 }
 
 std::string_view CellFormatter::NumberText(double d) {
@@ -114,24 +135,70 @@ std::string_view CellFormatter::NumberText(double d) {
 
 // The kept texts of nested cells take at most half of what the list's own
 // part of the tape takes, even where escapes make a value's JSON longer
-// than its text: a table adds at most that to what the decoding holds.
+// than its text: a table adds at most that to what the decoding holds. A
+// long list is measured in two halves at once, where a second CPU is there,
+// and the halves' layouts are then joined.
 std::optional<TableLayout> TableLayout::Measure(Document::Ref list, CellFormatter& cells) {
-  cells.KeepNestedTexts(list.tape_bytes() / 2);
-  return Walk(list, &cells);
+  size_t budget = list.tape_bytes() / 2;
+  size_t rows = list.size();
+  if (rows < kHalvesFromRows || !SeveralCPUs()) {
+    cells.KeepNestedTexts(budget);
+    return Walk(list, 0, rows, &cells);
+  }
+  size_t half = rows / 2;
+  cells.KeepNestedTexts(budget / 2);
+  CellFormatter later_cells;
+  later_cells.KeepNestedTexts(budget / 2);
+  std::optional<TableLayout> later;
+  std::thread worker = StartWorker([&] { later = Walk(list, half, rows - half, &later_cells); });
+  std::optional<TableLayout> layout = Walk(list, 0, half, &cells);
+  worker.join();
+  if (!layout || !later) return std::nullopt;
+  layout->Join(std::move(*later));
+  cells.Append(std::move(later_cells));
+  return layout;
 }
 
-std::optional<TableLayout> TableLayout::Columns(Document::Ref list) { return Walk(list, nullptr); }
+std::optional<TableLayout> TableLayout::Columns(Document::Ref list) { return Walk(list, 0, list.size(), nullptr); }
 
-std::optional<TableLayout> TableLayout::Walk(Document::Ref list, CellFormatter* cells) {
+std::optional<TableLayout> TableLayout::Walk(Document::Ref list, size_t first, size_t rows, CellFormatter* cells) {
   TableLayout layout;
-  layout.row_shapes_.reserve(list.size());
-  bool objects = true;
-  list.ForEachElement([&](Document::Ref object) {
-    objects = objects && object.is_object();
-    if (objects) layout.MeasureRow(object, cells);
-  });
-  if (!objects) return std::nullopt;
+  layout.row_shapes_.reserve(rows);
+  if (rows == 0) return layout;
+  Document::Ref object = list.element(first);
+  for (size_t row = 0; row < rows; ++row, object = object.following()) {
+    if (!object.is_object()) return std::nullopt;
+    layout.MeasureRow(object, cells);
+  }
   return layout;
+}
+
+// As though this layout had gone on to measure later's rows: the headings
+// are both lists', a column is as wide as either half needs, where a half
+// whose rows lack the column needs its "<nil>", and later's rows keep their
+// shapes, placed again among the joined headings.
+void TableLayout::Join(TableLayout&& later) {
+  std::vector<std::string_view> merged = headings_;
+  merged.insert(merged.end(), later.headings_.begin(), later.headings_.end());
+  std::sort(merged.begin(), merged.end());
+  merged.erase(std::unique(merged.begin(), merged.end()), merged.end());
+  size_t nil = MeasureCell(messages::kNil).width;
+  auto width_in = [&](const TableLayout& half, std::string_view heading) {
+    auto at = std::lower_bound(half.headings_.begin(), half.headings_.end(), heading);
+    if (at != half.headings_.end() && *at == heading) return half.widths_[at - half.headings_.begin()];
+    return half.row_shapes_.empty() ? size_t{0} : nil;
+  };
+  std::vector<size_t> widths(merged.size());
+  for (size_t column = 0; column < merged.size(); ++column) {
+    widths[column] = std::max(width_in(*this, merged[column]), width_in(later, merged[column]));
+  }
+  auto offset = static_cast<uint32_t>(shapes_.size());
+  for (uint32_t shape : later.row_shapes_) row_shapes_.push_back(shape == kNoShape ? kNoShape : shape + offset);
+  for (Shape& shape : later.shapes_) shapes_.push_back(std::move(shape));
+  headings_ = std::move(merged);
+  widths_ = std::move(widths);
+  breaks_ = breaks_ || later.breaks_;
+  PlaceShapes();
 }
 
 void TableLayout::MeasureRow(Document::Ref object, CellFormatter* cells) {
@@ -197,6 +264,10 @@ void TableLayout::AddKeys(Document::Ref object) {
   }
   headings_ = std::move(merged);
   widths_ = std::move(widths);
+  PlaceShapes();
+}
+
+void TableLayout::PlaceShapes() {
   for (Shape& shape : shapes_) {
     shape.columns.clear();
     size_t column = 0;

@@ -39,6 +39,10 @@ class CellFormatter {
   // which meets them in the same order, need not read their bytes again.
   void NoteStringWidth(size_t width);
 
+  // What later, which measured the rows after this one's, noted for the
+  // writing pass, as though this one had measured them too.
+  void Append(CellFormatter&& later);
+
   // A cell's text and width, in the writing pass.
   struct Cell {
     std::string_view text;
@@ -48,6 +52,7 @@ class CellFormatter {
 
  private:
   std::string_view OtherText(json::Document::Ref v);
+  bool HasKept();
   std::string_view NextKept();
   struct Number {
     uint64_t bits = 0;
@@ -61,10 +66,14 @@ class CellFormatter {
   json::ValueEncoder nested_;
   std::array<Number, 256> numbers_{};
   // The kept texts back to back, where each ends, and the next to hand out.
+  struct Kept {
+    std::string texts;
+    std::vector<uint32_t> ends;
+  };
   bool keeping_ = false;
   size_t budget_ = 0;
-  std::string kept_;
-  std::vector<uint32_t> kept_ends_;
+  std::vector<Kept> kept_;  // this pass's, then those of a later half's
+  size_t next_segment_ = 0;
   size_t next_kept_ = 0;
   // A byte per string cell: the widths of a million cells take a megabyte.
   // Wider strings are measured again.
@@ -105,7 +114,13 @@ class TableLayout {
     std::vector<uint32_t> columns;  // of each key
   };
 
-  static std::optional<TableLayout> Walk(json::Document::Ref list, CellFormatter* cells);
+  // Lists of at least this many rows are measured in two halves at once.
+  static constexpr size_t kHalvesFromRows = 4096;
+
+  // Rows first to first + rows of list.
+  static std::optional<TableLayout> Walk(json::Document::Ref list, size_t first, size_t rows, CellFormatter* cells);
+  void Join(TableLayout&& later);
+  void PlaceShapes();
   void MeasureRow(json::Document::Ref object, CellFormatter* cells);
   uint32_t FindShape(json::Document::Ref object);
   void AddKeys(json::Document::Ref object);
