@@ -149,6 +149,8 @@ class Candidates {
   }
 
   void Walk(const Term& term, size_t t) {
+    // No candidate: nothing to mark, and no cells to point into.
+    if (ids_.empty()) return;
     // Through pointers held here: stores of bytes could alias the
     // vectors' own, which would then be read again at every posting.
     const uint32_t* const ids = ids_.data();
