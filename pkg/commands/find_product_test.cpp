@@ -41,7 +41,7 @@ TEST(FindProductTest, ATableOutOfCodeOrderIsRefused) {
   EXPECT_FALSE(LoadCommandTable(SerializeCommandTable(TableOf({"qa", "qa"}))).ok());
 }
 
-CommandTable TableWithActions(std::initializer_list<std::string_view> names) {
+CommandTable TableWithActions(const std::vector<std::string_view>& names) {
   CommandTable table = TableOf({"qa"});
   for (std::string_view name : names) {
     ActionSummary a;
@@ -55,13 +55,20 @@ CommandTable TableWithActions(std::initializer_list<std::string_view> names) {
   return table;
 }
 
-TEST(FindActionTest, FindsOneActionWithAllItsFieldsInBuiltAndLoadedTables) {
+// Five actions in a table as built, and as serialized and loaded again:
+// both are read the same way.
+struct BuiltAndLoaded {
   const std::vector<std::string_view> names = {"Create", "Delete", "Describe", "DescribeAll", "Modify"};
-  CommandTable built = TableWithActions({"Create", "Delete", "Describe", "DescribeAll", "Modify"});
+  const CommandTable built = TableWithActions(names);
   const std::string bytes = SerializeCommandTable(built);
-  auto loaded = LoadCommandTable(bytes);
-  ASSERT_TRUE(loaded.ok()) << loaded.error().message();
-  for (const CommandTable* table : {&built, &*loaded}) {
+  const Result<CommandTable> loaded = LoadCommandTable(bytes);
+};
+
+TEST(FindActionTest, FindsOneActionWithAllItsFieldsInBuiltAndLoadedTables) {
+  BuiltAndLoaded tables;
+  const auto& names = tables.names;
+  ASSERT_TRUE(tables.loaded.ok()) << tables.loaded.error().message();
+  for (const CommandTable* table : {&tables.built, &*tables.loaded}) {
     const ProductSummary& product = table->Products[0];
     for (std::string_view name : names) {
       const ActionSummary* found = product.FindAction(name);
@@ -80,12 +87,10 @@ TEST(FindActionTest, FindsOneActionWithAllItsFieldsInBuiltAndLoadedTables) {
 // find keeps each action's place in its product, and reads the action
 // there without searching the product's actions.
 TEST(FindActionTest, TheActionAtAPlaceIsTheOneFoundByItsName) {
-  const std::vector<std::string_view> names = {"Create", "Delete", "Describe", "DescribeAll", "Modify"};
-  CommandTable built = TableWithActions({"Create", "Delete", "Describe", "DescribeAll", "Modify"});
-  const std::string bytes = SerializeCommandTable(built);
-  auto loaded = LoadCommandTable(bytes);
-  ASSERT_TRUE(loaded.ok()) << loaded.error().message();
-  for (const CommandTable* table : {&built, &*loaded}) {
+  BuiltAndLoaded tables;
+  const auto& names = tables.names;
+  ASSERT_TRUE(tables.loaded.ok()) << tables.loaded.error().message();
+  for (const CommandTable* table : {&tables.built, &*tables.loaded}) {
     const ProductSummary& product = table->Products[0];
     // Every other one first, so that both orders of reading meet a read action.
     for (size_t k : {1, 3, 0, 1, 2, 3, 4}) {

@@ -19,18 +19,11 @@ namespace {
 using namespace std::chrono_literals;
 using testing::HttpsServer;
 using testing::Reply;
+using testing::RequestTo;
 using testing::ScopedEnv;
 
-HttpRequest Request(std::string method, std::string url) {
-  HttpRequest r;
-  r.Method = std::move(method);
-  r.Url = std::move(url);
-  return r;
-}
-
 CurlTransportOptions ReadingFrom(size_t bytes) {
-  CurlTransportOptions o;
-  o.CABundle = testing::Pki().caCert;
+  CurlTransportOptions o = testing::TrustingPki();
   o.DecodeWhileArrivingFrom = bytes;
   return o;
 }
@@ -58,12 +51,12 @@ TEST_F(BodyReaderTest, ALargeAnswerIsTheDocumentTheWholeBodyGives) {
   const std::string body = ListAnswer(3000);
   HttpsServer server({{200, body}});
   CurlTransport transport(ReadingFrom(1000));
-  auto rsp = transport.RoundTrip(Request("GET", server.baseUrl() + "/"), 30s);
+  auto rsp = transport.RoundTrip(RequestTo("GET", server.baseUrl() + "/"), 30s);
   ASSERT_TRUE(rsp.ok()) << rsp.error().message();
   ASSERT_NE(rsp->Decoded, nullptr);
   EXPECT_EQ(rsp->Body, body);
 
-  Response response{Request("GET", server.baseUrl() + "/"), std::move(*rsp)};
+  Response response{RequestTo("GET", server.baseUrl() + "/"), std::move(*rsp)};
   auto doc = response.TakeDocument();
   ASSERT_TRUE(doc.ok()) << doc.error().message();
   auto whole = json::Document::DecodeFirst(body);
@@ -90,7 +83,7 @@ TEST_F(BodyReaderTest, WhichAnswersAreReadAsTheyCome) {
     SCOPED_TRACE(c.what);
     HttpsServer server({{c.status, body}});
     CurlTransport transport(ReadingFrom(c.from));
-    auto rsp = transport.RoundTrip(Request(c.method, server.baseUrl() + "/"), 30s);
+    auto rsp = transport.RoundTrip(RequestTo(c.method, server.baseUrl() + "/"), 30s);
     ASSERT_TRUE(rsp.ok()) << rsp.error().message();
     EXPECT_EQ(rsp->Decoded != nullptr, c.read);
   }
@@ -102,11 +95,11 @@ TEST_F(BodyReaderTest, AnAnswerThatIsNoDocumentIsDecodedAsEver) {
   const std::string body = "<html>" + std::string(5000, 'x') + "</html>";
   HttpsServer server({{200, body}});
   CurlTransport transport(ReadingFrom(1000));
-  auto rsp = transport.RoundTrip(Request("GET", server.baseUrl() + "/"), 30s);
+  auto rsp = transport.RoundTrip(RequestTo("GET", server.baseUrl() + "/"), 30s);
   ASSERT_TRUE(rsp.ok()) << rsp.error().message();
-  Response read{Request("GET", server.baseUrl() + "/"), *rsp};
+  Response read{RequestTo("GET", server.baseUrl() + "/"), *rsp};
   rsp->Decoded = nullptr;
-  Response decoded{Request("GET", server.baseUrl() + "/"), *rsp};
+  Response decoded{RequestTo("GET", server.baseUrl() + "/"), *rsp};
   auto a = read.TakeDocument();
   auto b = decoded.TakeDocument();
   ASSERT_FALSE(a.ok());
@@ -123,10 +116,40 @@ TEST_F(BodyReaderTest, AnAnswerCutShortFailsAndEndsTheReader) {
   cut.cutAfter = body.size() / 2;
   HttpsServer server({cut});
   CurlTransport transport(ReadingFrom(1000));
-  auto rsp = transport.RoundTrip(Request("GET", server.baseUrl() + "/"), 30s);
+  auto rsp = transport.RoundTrip(RequestTo("GET", server.baseUrl() + "/"), 30s);
   ASSERT_FALSE(rsp.ok());
   const auto* net = rsp.error().As<NetError>();
   ASSERT_NE(net, nullptr) << rsp.error().message();
+}
+
+// A server that stalls halfway: the exchange's time limit ends it as a
+// timeout, as ever, and the reader, waiting for the rest, ends with it.
+TEST_F(BodyReaderTest, AnAnswerThatStallsTimesOutAndEndsTheReader) {
+  const std::string body = ListAnswer(3000);
+  Reply stalled{200, body};
+  stalled.cutAfter = body.size() / 2;
+  stalled.stall = 3s;
+  HttpsServer server({stalled});
+  CurlTransport transport(ReadingFrom(1000));
+  auto rsp = transport.RoundTrip(RequestTo("GET", server.baseUrl() + "/"), 500ms);
+  ASSERT_FALSE(rsp.ok());
+  const auto* net = rsp.error().As<NetError>();
+  ASSERT_NE(net, nullptr) << rsp.error().message();
+  EXPECT_TRUE(net->timeout) << rsp.error().message();
+}
+
+// A redirect's answer is not read; the answer it leads to is.
+TEST_F(BodyReaderTest, TheAnswerARedirectLeadsToIsRead) {
+  const std::string body = ListAnswer(1000);
+  HttpsServer server({{302, ListAnswer(500), {{"Location", "/final"}}}, {200, body}});
+  CurlTransport transport(ReadingFrom(1000));
+  auto rsp = transport.RoundTrip(RequestTo("GET", server.baseUrl() + "/"), 30s);
+  ASSERT_TRUE(rsp.ok()) << rsp.error().message();
+  ASSERT_NE(rsp->Decoded, nullptr);
+  Response response{RequestTo("GET", server.baseUrl() + "/"), std::move(*rsp)};
+  auto doc = response.TakeDocument();
+  ASSERT_TRUE(doc.ok()) << doc.error().message();
+  EXPECT_EQ(doc->root().find("returnObj").find("totalCount").as_double(), 1000);
 }
 
 // A copy of the answer holds other bytes than those read: its document is
@@ -135,14 +158,14 @@ TEST_F(BodyReaderTest, ACopyOfTheAnswerDecodesItsOwnBody) {
   const std::string body = ListAnswer(500);
   HttpsServer server({{200, body}});
   CurlTransport transport(ReadingFrom(1000));
-  auto rsp = transport.RoundTrip(Request("GET", server.baseUrl() + "/"), 30s);
+  auto rsp = transport.RoundTrip(RequestTo("GET", server.baseUrl() + "/"), 30s);
   ASSERT_TRUE(rsp.ok()) << rsp.error().message();
   HttpResponse copy = *rsp;
-  Response response{Request("GET", server.baseUrl() + "/"), copy};
+  Response response{RequestTo("GET", server.baseUrl() + "/"), copy};
   auto doc = response.TakeDocument();
   ASSERT_TRUE(doc.ok()) << doc.error().message();
   EXPECT_EQ(doc->root().find("returnObj").find("totalCount").as_double(), 500);
-  Response original{Request("GET", server.baseUrl() + "/"), std::move(*rsp)};
+  Response original{RequestTo("GET", server.baseUrl() + "/"), std::move(*rsp)};
   ASSERT_TRUE(original.TakeDocument().ok());
 }
 

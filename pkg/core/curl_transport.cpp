@@ -101,7 +101,7 @@ size_t ReserveForBody(HttpResponse& response, unsigned long long maxReserve) {
 void StartReading(Exchange& exchange, size_t length) {
   bool success = exchange.status >= 200 && exchange.status <= 299;
   size_t from = exchange.decodeWhileArrivingFrom;
-  if (!success || from == 0 || length < from || exchange.response.Body->capacity() < length) return;
+  if (!success || from == 0 || length < from) return;
   exchange.reader = std::make_unique<BodyReader>(*exchange.response.Body, length);
 }
 

@@ -17,16 +17,8 @@ using namespace std::chrono_literals;
 using testing::HttpsServer;
 using testing::ScopedEnv;
 
-HttpRequest Get(std::string url) {
-  HttpRequest r;
-  r.Method = "GET";
-  r.Url = std::move(url);
-  return r;
-}
-
 CurlTransportOptions WithHandshakeLimit(Duration limit) {
-  CurlTransportOptions o;
-  o.CABundle = testing::Pki().caCert;
+  CurlTransportOptions o = testing::TrustingPki();
   o.TLSHandshakeTimeout = limit;
   o.DialTimeout = 30s;
   return o;
@@ -65,7 +57,7 @@ TEST_F(TransportLimitsTest, HandshakeLimitHoldsBelowTheExchangeLimit) {
   SilentListener silent;
   CurlTransport transport(WithHandshakeLimit(1s));
   std::string url = "https://127.0.0.1:" + std::to_string(silent.port()) + "/";
-  auto rsp = transport.RoundTrip(Get(url), 30s);
+  auto rsp = transport.RoundTrip(testing::RequestTo("GET", url), 30s);
   ASSERT_FALSE(rsp.ok());
   EXPECT_EQ(rsp.error().message(), "Get \"" + url + "\": net/http: TLS handshake timeout");
   const auto* net = rsp.error().As<NetError>();
@@ -78,7 +70,7 @@ TEST_F(TransportLimitsTest, HandshakeLimitHoldsBelowTheExchangeLimit) {
 TEST_F(TransportLimitsTest, HandshakeLimitDoesNotCoverTheWaitForTheAnswer) {
   HttpsServer server({{200, "late", {}, 1500ms}});
   CurlTransport transport(WithHandshakeLimit(1s));
-  auto rsp = transport.RoundTrip(Get(server.baseUrl() + "/"), 30s);
+  auto rsp = transport.RoundTrip(testing::RequestTo("GET", server.baseUrl() + "/"), 30s);
   ASSERT_TRUE(rsp.ok()) << rsp.error().message();
   EXPECT_EQ(rsp->Body, "late");
 }
@@ -94,7 +86,7 @@ TEST_F(TransportLimitsTest, AnswerLimitCountsHeadersAndBody) {
     ScopedEnv limit("QELVO_MAX_ANSWER_BYTES", c.limit);
     HttpsServer server({{200, body}});
     CurlTransport transport(WithHandshakeLimit(10s));
-    auto rsp = transport.RoundTrip(Get(server.baseUrl() + "/"), 10s);
+    auto rsp = transport.RoundTrip(testing::RequestTo("GET", server.baseUrl() + "/"), 10s);
     if (c.fits) {
       ASSERT_TRUE(rsp.ok()) << rsp.error().message();
       EXPECT_EQ(rsp->Body, body);
@@ -113,7 +105,7 @@ TEST_F(TransportLimitsTest, AnswerLimitMustBeAPositiveNumberOfBytes) {
     ScopedEnv limit("QELVO_MAX_ANSWER_BYTES", value);
     HttpsServer server({{200, "{}"}});
     CurlTransport transport(WithHandshakeLimit(10s));
-    auto rsp = transport.RoundTrip(Get(server.baseUrl() + "/"), 10s);
+    auto rsp = transport.RoundTrip(testing::RequestTo("GET", server.baseUrl() + "/"), 10s);
     ASSERT_FALSE(rsp.ok());
     EXPECT_EQ(rsp.error().message(), "Get \"" + server.baseUrl() + "/\": QELVO_MAX_ANSWER_BYTES=\"" +
                                          std::string(value) + "\" is not a positive whole number of bytes");

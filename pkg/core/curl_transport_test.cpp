@@ -18,21 +18,9 @@ namespace {
 using namespace std::chrono_literals;
 using testing::HttpsServer;
 using testing::Reply;
+using testing::RequestTo;
 using testing::ScopedEnv;
-
-HttpRequest Req(std::string method, std::string url, std::optional<std::string> body = std::nullopt) {
-  HttpRequest r;
-  r.Method = std::move(method);
-  r.Url = std::move(url);
-  r.Body = std::move(body);
-  return r;
-}
-
-CurlTransportOptions Trusting() {
-  CurlTransportOptions o;
-  o.CABundle = testing::Pki().caCert;
-  return o;
-}
+using testing::TrustingPki;
 
 class TransportTest : public ::testing::Test {
  protected:
@@ -75,7 +63,7 @@ struct RawRequest {
 TEST_F(TransportTest, WireFormOfMethodsAndBodies) {
   testing::RawTlsServer server(/*dropping=*/false);
   std::string base = "https://localhost:" + std::to_string(server.port());
-  CurlTransport transport(Trusting());
+  CurlTransport transport(TrustingPki());
   struct Case {
     std::string method;
     std::optional<std::string> body;
@@ -91,7 +79,7 @@ TEST_F(TransportTest, WireFormOfMethodsAndBodies) {
       {"DELETE", R"([1])", {"Content-Length: 3"}},
   };
   for (const auto& c : cases) {
-    auto rsp = transport.RoundTrip(Req(c.method, base + "/m?q=1", c.body), 5s);
+    auto rsp = transport.RoundTrip(RequestTo(c.method, base + "/m?q=1", c.body), 5s);
     ASSERT_TRUE(rsp.ok()) << c.method << ": " << rsp.error().message();
     EXPECT_EQ(rsp->StatusCode, 200);
     RawRequest got(server.requests().back());
@@ -106,8 +94,8 @@ TEST_F(TransportTest, WireFormOfMethodsAndBodies) {
 
 TEST_F(TransportTest, HeadersTravelAsGiven) {
   testing::RawTlsServer server(/*dropping=*/false);
-  CurlTransport transport(Trusting());
-  HttpRequest r = Req("POST", "https://localhost:" + std::to_string(server.port()) + "/h", "{}");
+  CurlTransport transport(TrustingPki());
+  HttpRequest r = RequestTo("POST", "https://localhost:" + std::to_string(server.port()) + "/h", "{}");
   r.Headers.Add("Gwx-Authorization", "");
   r.Headers.Add("X-Multi", "a");
   r.Headers.Add("X-Multi", "b");
@@ -123,8 +111,8 @@ TEST_F(TransportTest, HeadersTravelAsGiven) {
 
 TEST_F(TransportTest, AnswersKeepTheirHeadersAndBody) {
   HttpsServer server({{201, "made", {{"X-Reply", "r1"}, {"x-lower", "r2"}}}});
-  CurlTransport transport(Trusting());
-  auto rsp = transport.RoundTrip(Req("POST", server.baseUrl() + "/h", "{}"), 5s);
+  CurlTransport transport(TrustingPki());
+  auto rsp = transport.RoundTrip(RequestTo("POST", server.baseUrl() + "/h", "{}"), 5s);
   ASSERT_TRUE(rsp.ok()) << rsp.error().message();
   EXPECT_EQ(rsp->StatusCode, 201);
   EXPECT_EQ(rsp->Proto, "HTTP/1.1");
@@ -135,8 +123,8 @@ TEST_F(TransportTest, AnswersKeepTheirHeadersAndBody) {
 
 TEST_F(TransportTest, RejectsHeadersThatWouldSplitTheRequest) {
   HttpsServer server({{200, "{}"}});
-  CurlTransport transport(Trusting());
-  HttpRequest r = Req("GET", server.baseUrl() + "/");
+  CurlTransport transport(TrustingPki());
+  HttpRequest r = RequestTo("GET", server.baseUrl() + "/");
   r.Headers.Add("X-Evil", "a\r\nInjected: yes");
   auto rsp = transport.RoundTrip(r, 5s);
   ASSERT_FALSE(rsp.ok());
@@ -147,8 +135,8 @@ TEST_F(TransportTest, RejectsHeadersThatWouldSplitTheRequest) {
 
 TEST_F(TransportTest, FollowsRedirects) {
   HttpsServer server({{302, "", {{"Location", "/final"}}}, {200, "done"}});
-  CurlTransport transport(Trusting());
-  auto rsp = transport.RoundTrip(Req("GET", server.baseUrl() + "/start"), 5s);
+  CurlTransport transport(TrustingPki());
+  auto rsp = transport.RoundTrip(RequestTo("GET", server.baseUrl() + "/start"), 5s);
   ASSERT_TRUE(rsp.ok()) << rsp.error().message();
   EXPECT_EQ(rsp->StatusCode, 200);
   EXPECT_EQ(rsp->Body, "done");
@@ -202,8 +190,8 @@ TEST_F(TransportTest, ProxyFromEitherCaseOfHttpsProxy) {
     testing::ConnectProxy proxy;
     std::string proxyUrl = "http://127.0.0.1:" + std::to_string(proxy.port());
     ScopedEnv env(variable, proxyUrl.c_str());
-    CurlTransport transport(Trusting());
-    auto rsp = transport.RoundTrip(Req("GET", url), 5s);
+    CurlTransport transport(TrustingPki());
+    auto rsp = transport.RoundTrip(RequestTo("GET", url), 5s);
     ASSERT_TRUE(rsp.ok()) << variable << ": " << rsp.error().message();
     EXPECT_EQ(rsp->Body, "via proxy");
     EXPECT_EQ(proxy.targets(), std::vector<std::string>{"ecs-global.localhost:" + std::to_string(server.port())})
@@ -216,15 +204,15 @@ TEST_F(TransportTest, NoProxyAndHttpProxyDoNotApplyToThisRequest) {
   testing::ConnectProxy proxy;
   std::string proxyUrl = "http://127.0.0.1:" + std::to_string(proxy.port());
   std::string url = "https://ecs-global.localhost:" + std::to_string(server.port()) + "/p";
-  CurlTransport transport(Trusting());
+  CurlTransport transport(TrustingPki());
   {
     ScopedEnv http("HTTP_PROXY", proxyUrl.c_str());  // for http:// URLs only
-    ASSERT_TRUE(transport.RoundTrip(Req("GET", url), 5s).ok());
+    ASSERT_TRUE(transport.RoundTrip(RequestTo("GET", url), 5s).ok());
   }
   {
     ScopedEnv https("HTTPS_PROXY", proxyUrl.c_str());
     ScopedEnv no("no_proxy", "example.com,localhost");
-    ASSERT_TRUE(transport.RoundTrip(Req("GET", url), 5s).ok());
+    ASSERT_TRUE(transport.RoundTrip(RequestTo("GET", url), 5s).ok());
   }
   EXPECT_TRUE(proxy.targets().empty());
   EXPECT_EQ(server.received().size(), 2u);
@@ -232,10 +220,10 @@ TEST_F(TransportTest, NoProxyAndHttpProxyDoNotApplyToThisRequest) {
 
 TEST_F(TransportTest, ContextCancelledBeforeTheExchange) {
   HttpsServer server({{200, "{}"}});
-  CurlTransport transport(Trusting());
+  CurlTransport transport(TrustingPki());
   auto [ctx, cancel] = WithCancel(Context::Background());
   cancel();
-  HttpRequest r = Req("GET", server.baseUrl() + "/");
+  HttpRequest r = RequestTo("GET", server.baseUrl() + "/");
   r.context = ctx;
   auto rsp = transport.RoundTrip(r, 5s);
   ASSERT_FALSE(rsp.ok());
@@ -268,8 +256,8 @@ TEST_F(TransportTest, NegotiatesHttp2OverTls) {
   testing::Http2Server server(docroot);
   if (!server.running()) GTEST_SKIP() << "nghttpd (Debian package nghttp2-server) is not installed";
 
-  CurlTransport transport(Trusting());
-  auto rsp = transport.RoundTrip(Req("GET", "https://localhost:" + std::to_string(server.port()) + "/answer.json"), 5s);
+  CurlTransport transport(TrustingPki());
+  auto rsp = transport.RoundTrip(RequestTo("GET", "https://localhost:" + std::to_string(server.port()) + "/answer.json"), 5s);
   ASSERT_TRUE(rsp.ok()) << rsp.error().message();
   EXPECT_EQ(rsp->StatusCode, 200);
   EXPECT_EQ(rsp->Proto, "HTTP/2.0");

@@ -202,8 +202,12 @@ void HttpsServer::handle(const httplib::Request& req, httplib::Response& res) {
     return;
   }
   res.set_content_provider(reply.body.size(), "application/json",
-                           [body = reply.body, cut = reply.cutAfter](size_t offset, size_t length, httplib::DataSink& sink) {
-                             if (offset >= cut) return false;  // httplib then closes the connection
+                           [body = reply.body, cut = reply.cutAfter, stall = reply.stall](
+                               size_t offset, size_t length, httplib::DataSink& sink) {
+                             if (offset >= cut) {
+                               std::this_thread::sleep_for(stall);
+                               return false;  // httplib then closes the connection
+                             }
                              sink.write(body.data() + offset, std::min(length, cut - offset));
                              return true;
                            });
@@ -343,6 +347,20 @@ Http2Server::~Http2Server() {
   if (pid_ <= 0) return;
   kill(pid_, SIGTERM);
   waitpid(pid_, nullptr, 0);
+}
+
+HttpRequest RequestTo(std::string method, std::string url, std::optional<std::string> body) {
+  HttpRequest r;
+  r.Method = std::move(method);
+  r.Url = std::move(url);
+  r.Body = std::move(body);
+  return r;
+}
+
+CurlTransportOptions TrustingPki() {
+  CurlTransportOptions o;
+  o.CABundle = Pki().caCert;
+  return o;
 }
 
 }  // namespace qelvo::core::testing

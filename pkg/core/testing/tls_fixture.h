@@ -10,9 +10,13 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "pkg/core/curl_transport.h"
+#include "pkg/core/http.h"
 
 namespace qelvo::core::testing {
 
@@ -25,6 +29,11 @@ struct TestPki {
   std::string serverKey;
 };
 const TestPki& Pki();
+
+// A request of method to url, with body when given.
+HttpRequest RequestTo(std::string method, std::string url, std::optional<std::string> body = std::nullopt);
+// Transport options that trust Pki()'s CA.
+CurlTransportOptions TrustingPki();
 
 // Sets an environment variable (or unsets it, for nullptr) until the end of
 // the scope.
@@ -53,8 +62,9 @@ struct Reply {
   httplib::Headers headers;
   std::chrono::milliseconds delay{0};  // before answering
   // The body is announced whole, and the connection ends after this many
-  // of its bytes.
+  // of its bytes, stalling first for stall.
   size_t cutAfter = std::string::npos;
+  std::chrono::milliseconds stall{0};
 };
 
 // An HTTPS server on 127.0.0.1 answering every method and path with the
